@@ -6,8 +6,9 @@
 // and writes values, and ends by committing the file it wrote or discarding
 // it. A write is seen at once by later reads of the same file but reaches the
 // disk only through CommitProfile, which puts the whole new file in place or
-// leaves the old one exactly as it was. Paths are zero-terminated 8-bit
-// strings in the platform's own code page.
+// leaves the old one exactly as it was; a file that was never written is
+// left untouched. Paths are zero-terminated 8-bit strings in the platform's
+// own code page. Why a run failed goes to the caller through ReportToCaller.
 #ifndef PLATFORM_PLATFORM_H
 #define PLATFORM_PLATFORM_H
 
@@ -17,7 +18,6 @@
 enum class ProfileStatus {
   Ok,
   Missing,      // absent, or not a readable regular file
-  ReadOnly,     // marked read-only, or not writable by this user
   Unsupported,  // an encoding this platform's layer does not write
   WriteFailed,  // the new file could not be made or put in place
   Changed,      // another program changed the file since it was opened
@@ -33,12 +33,13 @@ bool IsPathSeparator(char c);
 // of a double-byte character.
 const char* NextPathChar(const char* text);
 
-// The running program's full path into path; false when the platform does
-// not tell it or it needs more than size - 1 characters.
+// The running program's full path, as it was started (links kept), into
+// path; false when the platform does not tell it or it needs more than
+// size - 1 characters, and path then holds as much of it as fits.
 bool GetProgramPath(char* path, std::size_t size);
 
-// Makes file available to the calls below; forWriting also checks that it
-// may be replaced. Reading a file that was not opened reads defaults.
+// Makes file available to the calls below; forWriting lets it be written.
+// Reading a file that was not opened reads defaults.
 ProfileStatus OpenProfile(const char* file, bool forWriting);
 
 // As the private-profile read: the value of key in section, or fallback when
@@ -46,13 +47,20 @@ ProfileStatus OpenProfile(const char* file, bool forWriting);
 void ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
                       std::size_t size, const char* file);
 
-// Stores value under key in section of an opened file; false when refused.
+// Stores value under key in section of a file opened for writing; false when
+// refused, among others for a file that may not be replaced (checked at its
+// first write, so that a run with nothing to write never needs the right).
 bool WriteProfileValue(const char* section, const char* key, const char* value, const char* file);
 
-// Puts the written file in place as one whole.
+// Puts the written file in place as one whole; Ok without touching a file
+// that was not written.
 ProfileStatus CommitProfile(const char* file);
 
 // Drops every write to file; the file on disk stays as it was.
 void DiscardProfile(const char* file);
+
+// Hands one line of text to whoever started the program, on its standard
+// error where it has one; nowhere otherwise.
+void ReportToCaller(const char* line);
 
 #endif

@@ -1,12 +1,14 @@
 // The platform calls on Linux and other POSIX systems: the program's own
 // private-profile layer stands in for the Windows functions.
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,7 +24,8 @@ struct OpenedProfile {
   std::string path;
   ProfileFile profile;
   struct stat seen;  // the file as it was read, to notice other writers
-  bool writable;
+  bool forWriting;
+  bool written;  // holds writes that are not on disk yet
 };
 
 // A run opens two files; a list compared by path costs less per read than a
@@ -72,6 +75,16 @@ bool ReadWhole(int fd, std::size_t sizeHint, std::string& bytes) {
   return true;
 }
 
+// What Windows would read as Unicode, and what no 8-bit profile file holds:
+// a UTF-16 byte-order mark in either order, or a NUL byte anywhere (UTF-16
+// without its mark is full of them).
+bool IsEightBitText(const std::string& bytes) {
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+    return false;
+  return std::memchr(bytes.data(), '\0', bytes.size()) == nullptr;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -87,10 +100,25 @@ const char* NextPathChar(const char* text) { return text + 1; }
 
 bool GetProgramPath(char* path, std::size_t size) {
   if (size == 0) return false;
-  const ssize_t length = readlink("/proc/self/exe", path, size);
-  if (length <= 0 || static_cast<std::size_t>(length) >= size) return false;
+  path[0] = '\0';
+  // The path that the program was started by, as the kernel took it: unlike
+  // /proc/self/exe it keeps links, so a linked copy in another livery's
+  // folder registers that livery. A relative one is taken against the folder
+  // that is current at the start, which the run never leaves.
+  const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (started == nullptr || *started == '\0') return false;
+  std::string full;
+  if (*started != '/') {
+    char current[PATH_MAX];
+    if (getcwd(current, sizeof current) == nullptr) return false;
+    full = current;
+    if (full.back() != '/') full += '/';
+  }
+  full += started;
+  const std::size_t length = std::min(full.size(), size - 1);
+  std::memcpy(path, full.data(), length);
   path[length] = '\0';
-  return true;
+  return full.size() < size;
 }
 
 ProfileStatus OpenProfile(const char* file, bool forWriting) {
@@ -103,13 +131,10 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
                     ReadWhole(fd, static_cast<std::size_t>(seen.st_size), bytes);
   close(fd);
   if (!read) return ProfileStatus::Missing;
-  // A UTF-16 file is Unicode to Windows; 8-bit text must never go into it.
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return ProfileStatus::Unsupported;
-  // No write bit at all is the read-only mark, which even the superuser respects here.
-  if (forWriting && ((seen.st_mode & 0222) == 0 || faccessat(AT_FDCWD, file, W_OK, AT_EACCESS) != 0))
-    return ProfileStatus::ReadOnly;
+  // 8-bit lines must never go into what Windows reads as Unicode.
+  if (!IsEightBitText(bytes)) return ProfileStatus::Unsupported;
   Forget(file);
-  OpenedProfiles().push_back(OpenedProfile{file, ProfileFile(std::move(bytes)), seen, forWriting});
+  OpenedProfiles().push_back(OpenedProfile{file, ProfileFile(std::move(bytes)), seen, forWriting, false});
   return ProfileStatus::Ok;
 }
 
@@ -127,12 +152,23 @@ void ReadProfileValue(const char* section, const char* key, const char* fallback
 
 bool WriteProfileValue(const char* section, const char* key, const char* value, const char* file) {
   OpenedProfile* opened = FindOpened(file);
-  return opened != nullptr && opened->writable && opened->profile.Write(section, key, value);
+  if (opened == nullptr || !opened->forWriting) return false;
+  // No write bit at all is the read-only mark, which even the superuser respects here.
+  if (!opened->written &&
+      ((opened->seen.st_mode & 0222) == 0 || faccessat(AT_FDCWD, file, W_OK, AT_EACCESS) != 0))
+    return false;
+  if (!opened->profile.Write(section, key, value)) return false;
+  opened->written = true;
+  return true;
 }
 
 ProfileStatus CommitProfile(const char* file) {
   const OpenedProfile* opened = FindOpened(file);
-  if (opened == nullptr || !opened->writable) return ProfileStatus::WriteFailed;
+  if (opened == nullptr || !opened->forWriting) return ProfileStatus::WriteFailed;
+  if (!opened->written) {
+    Forget(file);
+    return ProfileStatus::Ok;
+  }
   FileReplacement replacement;
   if (!BeginReplacement(file, replacement)) return ProfileStatus::WriteFailed;
   if (!opened->profile.WriteTo(
@@ -152,3 +188,13 @@ ProfileStatus CommitProfile(const char* file) {
 }
 
 void DiscardProfile(const char* file) { Forget(file); }
+
+void ReportToCaller(const char* line) {
+  std::string text = std::string(line) + "\n";
+  for (std::string_view rest = text; !rest.empty();) {
+    const ssize_t written = write(STDERR_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}

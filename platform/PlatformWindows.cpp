@@ -1,7 +1,8 @@
 // The platform calls on Windows: the system's own private-profile functions.
-// A file opened for writing is edited in a working copy beside it, which
-// replaces the file in one step at the commit, so that a failure half-way
-// leaves the user's file exactly as it was.
+// A file opened for writing is edited in a working copy beside it, made at
+// the first write, which replaces the file in one step at the commit, so
+// that a failure half-way leaves the user's file exactly as it was and a run
+// that writes nothing leaves it untouched.
 #include <windows.h>
 
 #include <map>
@@ -12,7 +13,7 @@
 namespace {
 
 struct WorkingCopy {
-  std::string path;
+  std::string path;                // empty until the first write
   WIN32_FILE_ATTRIBUTE_DATA seen;  // the file as it was opened, to notice other writers
 };
 
@@ -25,7 +26,7 @@ std::map<std::string, WorkingCopy>& WorkingCopies() {
 const char* EditedPath(const char* file) {
   const auto& copies = WorkingCopies();
   const auto found = copies.find(file);
-  return found == copies.end() ? file : found->second.path.c_str();
+  return found == copies.end() || found->second.path.empty() ? file : found->second.path.c_str();
 }
 
 bool Describe(const char* file, WIN32_FILE_ATTRIBUTE_DATA& data) {
@@ -74,17 +75,7 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
   if (!Describe(file, seen) || (seen.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
       !CanOpen(file, GENERIC_READ))
     return ProfileStatus::Missing;
-  if (!forWriting) return ProfileStatus::Ok;
-  if ((seen.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 || !CanOpen(file, GENERIC_WRITE))
-    return ProfileStatus::ReadOnly;
-
-  char copy[MAX_PATH];
-  if (GetTempFileNameA(FolderOf(file).c_str(), "cfg", 0, copy) == 0) return ProfileStatus::WriteFailed;
-  if (!CopyFileA(file, copy, FALSE)) {
-    DeleteFileA(copy);
-    return ProfileStatus::WriteFailed;
-  }
-  WorkingCopies()[file] = WorkingCopy{copy, seen};
+  if (forWriting) WorkingCopies()[file] = WorkingCopy{std::string(), seen};
   return ProfileStatus::Ok;
 }
 
@@ -94,9 +85,24 @@ void ReadProfileValue(const char* section, const char* key, const char* fallback
 }
 
 bool WriteProfileValue(const char* section, const char* key, const char* value, const char* file) {
-  // Only a file with a working copy is written: the system would create a missing one.
-  return WorkingCopies().count(file) != 0 &&
-         WritePrivateProfileStringA(section, key, value, EditedPath(file)) != 0;
+  // Only a file opened for writing is written, and only through its working
+  // copy: the system would create a missing file.
+  auto& copies = WorkingCopies();
+  const auto found = copies.find(file);
+  if (found == copies.end()) return false;
+  WorkingCopy& working = found->second;
+  if (working.path.empty()) {
+    if ((working.seen.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 || !CanOpen(file, GENERIC_WRITE))
+      return false;
+    char copy[MAX_PATH];
+    if (GetTempFileNameA(FolderOf(file).c_str(), "cfg", 0, copy) == 0) return false;
+    if (!CopyFileA(file, copy, FALSE)) {
+      DeleteFileA(copy);
+      return false;
+    }
+    working.path = copy;
+  }
+  return WritePrivateProfileStringA(section, key, value, working.path.c_str()) != 0;
 }
 
 ProfileStatus CommitProfile(const char* file) {
@@ -106,6 +112,7 @@ ProfileStatus CommitProfile(const char* file) {
   const std::string copy = found->second.path;
   const WIN32_FILE_ATTRIBUTE_DATA seen = found->second.seen;
   copies.erase(found);
+  if (copy.empty()) return ProfileStatus::Ok;
 
   // The system's flush of its profile cache: the copy now holds every write.
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, copy.c_str());
@@ -123,6 +130,16 @@ void DiscardProfile(const char* file) {
   auto& copies = WorkingCopies();
   const auto found = copies.find(file);
   if (found == copies.end()) return;
-  DeleteFileA(found->second.path.c_str());
+  if (!found->second.path.empty()) DeleteFileA(found->second.path.c_str());
   copies.erase(found);
+}
+
+void ReportToCaller(const char* line) {
+  // A program of the graphical subsystem has a standard error only when its
+  // caller handed it one, as a script that redirects it does.
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  const std::string text = std::string(line) + "\r\n";
+  DWORD written = 0;
+  WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }

@@ -1,5 +1,6 @@
 #include "Registration.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +39,38 @@ constexpr std::size_t kPathSize = 260;
 constexpr std::size_t kPartSize = 256;
 constexpr std::size_t kSectionSize = 64;
 constexpr std::size_t kValueSize = 1024;
+constexpr std::size_t kKeyCount = sizeof LiveryKeyTable / sizeof LiveryKeyTable[0];
+
+// What each failure tells the caller, by exit code, in the README's words.
+struct Complaint {
+  const char* problem;
+  const char* advice;
+};
+const Complaint ComplaintTable[] = {
+    {"", ""},
+    {"the program's own path is unknown, or too long for the paths formed from it",
+     "move the aircraft to a shorter path"},
+    {"livery.ini is missing beside the program or is not a readable file",
+     "put the livery folder back together"},
+    {"aircraft.cfg is missing one folder up or is not a readable file",
+     "the livery folder belongs inside the aircraft's folder"},
+    {"aircraft.cfg is read-only, or its new version could not be written",
+     "clear the read-only mark or free space, then run again"},
+    {"the file is not 8-bit text (UTF-16, or NUL bytes), which this program does not write",
+     "save the file as plain text"},
+    {"another program changed aircraft.cfg while this one ran", "close the other program, then run again"},
+};
+
+// The program's name in what it tells its caller.
+constexpr char kProgramName[] = "setup";
+
+struct Locations {
+  char program[kPathSize];
+  char livery[kPathSize];
+  char aircraft[kPathSize];
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool EqualsNoCase(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -46,6 +79,21 @@ bool EqualsNoCase(const char* a, const char* b) {
     if (la != lb) return false;
   }
   return *a == *b;
+}
+
+// A written value as a later read gives it back: blanks at both ends
+// trimmed, one matching pair of outer quotes removed, cut to what fits the
+// read buffer.
+std::string AsReadBack(const std::string& value) {
+  std::size_t begin = 0;
+  std::size_t end = value.size();
+  while (begin < end && IsBlank(value[begin])) ++begin;
+  while (end > begin && IsBlank(value[end - 1])) --end;
+  if (end - begin >= 2 && (value[begin] == '"' || value[begin] == '\'') && value[end - 1] == value[begin]) {
+    ++begin;
+    --end;
+  }
+  return value.substr(begin, std::min(end - begin, kValueSize - 1));
 }
 
 // The entry's section name: "fltsim." and the number in plain decimal.
@@ -60,18 +108,32 @@ const char* SuffixFor(const char* key, const Variant& variant) {
   return "";
 }
 
+// Walks the entries from [fltsim.0] up to the first without a title and
+// returns that one's number. On the way, found becomes the first entry other
+// than skip whose title reads as title without regard to ASCII case; -1 when
+// there is none, or no title is asked for.
+int WalkEntries(const char* file, const char* title, int skip, int& found) {
+  found = -1;
+  for (int number = 0;; ++number) {
+    char section[kSectionSize];
+    FormatEntrySection(section, number);
+    const std::string read = ReadProfileString(file, section, "title", "");
+    if (read.empty()) return number;
+    if (found < 0 && title != nullptr && number != skip && EqualsNoCase(read.c_str(), title)) found = number;
+  }
+}
+
 // Finds livery.ini beside the program and aircraft.cfg one folder up. False
 // when the program's path is unknown, has no folder, or would have to be cut
 // to fit: a cut path names some other place.
-bool LocateFiles(char (&livery)[kPathSize], char (&aircraft)[kPathSize]) {
-  char module[kPathSize] = {};
-  if (!GetProgramPath(module, sizeof module)) return false;
+bool LocateFiles(Locations& at) {
+  if (!GetProgramPath(at.program, sizeof at.program)) return false;
 
   char drive[3] = {};
-  const char* rest = module;
-  if (module[0] != '\0' && module[1] == ':') {
-    std::memcpy(drive, module, 2);
-    rest = module + 2;
+  const char* rest = at.program;
+  if (at.program[0] != '\0' && at.program[1] == ':') {
+    std::memcpy(drive, at.program, 2);
+    rest = at.program + 2;
   }
   const char* folderEnd = rest;
   for (const char* p = rest; *p != '\0'; p = NextPathChar(p))
@@ -82,25 +144,43 @@ bool LocateFiles(char (&livery)[kPathSize], char (&aircraft)[kPathSize]) {
   std::memcpy(folder, rest, folderLength);
 
   const int liveryLength =
-      std::snprintf(livery, kPathSize, "%s%s%slivery.ini", drive, folder, kPathSeparator);
-  const int aircraftLength = std::snprintf(aircraft, kPathSize, "%s%s%s..%saircraft.cfg", drive, folder,
+      std::snprintf(at.livery, kPathSize, "%s%s%slivery.ini", drive, folder, kPathSeparator);
+  const int aircraftLength = std::snprintf(at.aircraft, kPathSize, "%s%s%s..%saircraft.cfg", drive, folder,
                                            kPathSeparator, kPathSeparator);
   return liveryLength > 0 && static_cast<std::size_t>(liveryLength) < kPathSize && aircraftLength > 0 &&
          static_cast<std::size_t>(aircraftLength) < kPathSize;
 }
 
-// Writes the full entry, then the 2D-only one, each into the first free
-// entry once the ones before it stand.
+// Puts the full entry, then the 2D-only one, each into the entry that holds
+// it already or else into the first free entry once the ones before it
+// stand. An entry that holds its variant gets only the values that would
+// read differently, so that a second run writes nothing at all.
 bool WriteEntries(const char* livery, const char* aircraft) {
+  int previous = -1;  // the entry the full variant went into
   for (const Variant& variant : VariantTable) {
-    char target[kSectionSize];
     char source[kSectionSize];
-    FormatEntrySection(target, CountFltsimEntries(aircraft));
     FormatEntrySection(source, 0);
-    for (const char* key : LiveryKeyTable) {
-      std::string value = ReadProfileString(livery, source, key, "");
-      value += SuffixFor(key, variant);
-      if (!WriteProfileString(target, key, value, aircraft)) return false;
+    std::string values[kKeyCount];
+    std::string title;
+    for (std::size_t k = 0; k < kKeyCount; ++k) {
+      values[k] =
+          ReadProfileString(livery, source, LiveryKeyTable[k], "") + SuffixFor(LiveryKeyTable[k], variant);
+      if (EqualsNoCase(LiveryKeyTable[k], "title")) title = AsReadBack(values[k]);
+    }
+    // A title cut to the read buffer reads the same for both variants: each
+    // takes an entry of its own.
+    int entry = -1;
+    const int firstFree = WalkEntries(aircraft, title.c_str(), previous, entry);
+    const bool registered = entry >= 0;
+    if (!registered) entry = firstFree;
+    previous = entry;
+
+    char target[kSectionSize];
+    FormatEntrySection(target, entry);
+    for (std::size_t k = 0; k < kKeyCount; ++k) {
+      if (registered && ReadProfileString(aircraft, target, LiveryKeyTable[k], "") == AsReadBack(values[k]))
+        continue;
+      if (!WriteProfileString(target, LiveryKeyTable[k], values[k], aircraft)) return false;
     }
   }
   return true;
@@ -112,7 +192,6 @@ int ExitFor(ProfileStatus status) {
       return kRegistered;
     case ProfileStatus::Missing:
       return kAircraftMissing;
-    case ProfileStatus::ReadOnly:
     case ProfileStatus::WriteFailed:
       return kAircraftNotWritable;
     case ProfileStatus::Unsupported:
@@ -121,6 +200,24 @@ int ExitFor(ProfileStatus status) {
       return kAircraftChanged;
   }
   return kAircraftNotWritable;
+}
+
+// The run up to its result; concerned becomes the file that the result is about.
+int Register(Locations& at, const char*& concerned) {
+  concerned = at.program;
+  if (!LocateFiles(at)) return kProgramPathUnusable;
+  concerned = at.livery;
+  const ProfileStatus description = OpenProfile(at.livery, false);
+  if (description != ProfileStatus::Ok)
+    return description == ProfileStatus::Missing ? kLiveryMissing : ExitFor(description);
+  concerned = at.aircraft;
+  const ProfileStatus configuration = OpenProfile(at.aircraft, true);
+  if (configuration != ProfileStatus::Ok) return ExitFor(configuration);
+  if (!WriteEntries(at.livery, at.aircraft)) {
+    DiscardProfile(at.aircraft);
+    return kAircraftNotWritable;
+  }
+  return ExitFor(CommitProfile(at.aircraft));
 }
 
 }  // namespace
@@ -136,27 +233,19 @@ bool WriteProfileString(const char* section, const char* key, const std::string&
 }
 
 int CountFltsimEntries(const char* file) {
-  int count = 0;
-  for (;;) {
-    char section[kSectionSize];
-    FormatEntrySection(section, count);
-    if (ReadProfileString(file, section, "title", "").empty()) return count;
-    ++count;
-  }
+  int unused = -1;
+  return WalkEntries(file, nullptr, -1, unused);
 }
 
 int RunRegistration() {
-  char livery[kPathSize];
-  char aircraft[kPathSize];
-  if (!LocateFiles(livery, aircraft)) return kProgramPathUnusable;
-  const ProfileStatus description = OpenProfile(livery, false);
-  if (description != ProfileStatus::Ok)
-    return description == ProfileStatus::Missing ? kLiveryMissing : ExitFor(description);
-  const ProfileStatus configuration = OpenProfile(aircraft, true);
-  if (configuration != ProfileStatus::Ok) return ExitFor(configuration);
-  if (!WriteEntries(livery, aircraft)) {
-    DiscardProfile(aircraft);
-    return kAircraftNotWritable;
+  Locations at = {};
+  const char* concerned = at.program;
+  const int result = Register(at, concerned);
+  if (result != kRegistered) {
+    const Complaint& complaint = ComplaintTable[result];
+    const std::string line =
+        std::string(kProgramName) + ": " + complaint.problem + " (" + concerned + "): " + complaint.advice;
+    ReportToCaller(line.c_str());
   }
-  return ExitFor(CommitProfile(aircraft));
+  return result;
 }

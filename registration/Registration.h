@@ -1,11 +1,14 @@
 // Registers a livery with its aircraft: reads the livery description
-// livery.ini beside the program and appends two entries, a full one and a
-// 2D-only one, to the aircraft.cfg one folder up.
+// livery.ini beside the program and puts two entries, a full one and a
+// 2D-only one, into the aircraft.cfg one folder up. An entry that already
+// carries a variant's title is that variant's entry and is brought up to date
+// in place; otherwise the variant goes into the first free entry.
 //
 // RunRegistration is the whole run; the platform's entry calls it and ends
 // the process with its result. The result is 0 only when both entries are in
-// aircraft.cfg; otherwise aircraft.cfg is exactly as it was and the result
-// names the reason (RegistrationExit).
+// aircraft.cfg; otherwise aircraft.cfg is exactly as it was, the result names
+// the reason (RegistrationExit), and one line to the caller says what is
+// wrong, with which file, and what to do.
 #ifndef REGISTRATION_REGISTRATION_H
 #define REGISTRATION_REGISTRATION_H
 
@@ -17,7 +20,7 @@ enum RegistrationExit {
   kLiveryMissing = 2,        // livery.ini absent or not a readable file
   kAircraftMissing = 3,      // aircraft.cfg absent or not a readable file
   kAircraftNotWritable = 4,  // aircraft.cfg read-only, or the new file could not be written
-  kUnsupportedEncoding = 5,  // livery.ini or aircraft.cfg in UTF-16, not handled here
+  kUnsupportedEncoding = 5,  // livery.ini or aircraft.cfg not 8-bit text (UTF-16, NUL bytes)
   kAircraftChanged = 6,      // another program changed aircraft.cfg during the run
 };
 

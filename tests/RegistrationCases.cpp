@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+
 #include "Registration.h"
 
 AircraftTree::AircraftTree(const Program& program, const std::string& aircraft, const std::string& livery)
@@ -14,11 +16,12 @@ AircraftTree::AircraftTree(const Program& program, const std::string& aircraft, 
   fs::copy_file(program.built, liveryFolder / program.name);
 }
 
-int AircraftTree::Run(const std::function<void()>& prepare) const {
+int AircraftTree::Run(const std::function<void()>& prepare, std::string* errors) const {
   std::vector<std::string> args(program.runner.begin(), program.runner.end());
   args.push_back((liveryFolder / program.name).string());
   for (const char* arg : {"--uninstall", "C:\\other\\aircraft.cfg", ".."}) args.push_back(arg);
-  return RunProgram(args.front(), std::vector<std::string>(args.begin() + 1, args.end()), elsewhere, prepare);
+  return RunProgram(args.front(), std::vector<std::string>(args.begin() + 1, args.end()), elsewhere, prepare,
+                    errors);
 }
 
 std::string KeyLines(const std::map<std::string, std::string>& values, const std::string& skip) {
@@ -35,30 +38,33 @@ std::string Entry(int number, const std::map<std::string, std::string>& values) 
 }
 
 const std::vector<RunCase>& RunCases() {
+  using Values = std::map<std::string, std::string>;
+  const Values redFull{{"title", "Jet Red Full"}, {"texture", "Red"}, {"ui_type", "Jet"}};
+  const Values red2D{
+      {"title", "Jet Red 2D"}, {"model", "2D"}, {"texture", "Red"}, {"ui_type", "Jet 2D only"}};
+  Values blueFull = redFull, blue2D = red2D;
+  blueFull["texture"] = blue2D["texture"] = "Blue";
+  const std::string registered = kThreeEntries + Entry(3, redFull) + Entry(4, red2D);
+  const std::string untitled = kThreeEntries + Entry(3, {{"title", " Full"}, {"model", "abc"}}) +
+                               Entry(4, {{"title", " 2D"}, {"model", "abc2D"}, {"ui_type", " 2D only"}});
+  const std::string longTitle = std::string(1500, 't');
+  const std::string longTitled =
+      kThreeEntries + Entry(3, {{"title", std::string(1023, 't') + " Full"}}) +
+      Entry(4, {{"title", std::string(1023, 't') + " 2D"}, {"model", "2D"}, {"ui_type", " 2D only"}});
+
   static const std::vector<RunCase> cases{
-      RunCase{"the worked example", kThreeEntries, kRedLivery,
-              kThreeEntries + Entry(3, {{"title", "Jet Red Full"}, {"texture", "Red"}, {"ui_type", "Jet"}}) +
-                  Entry(4, {{"title", "Jet Red 2D"},
-                            {"model", "2D"},
-                            {"texture", "Red"},
-                            {"ui_type", "Jet 2D only"}})},
+      RunCase{"the worked example", kThreeEntries, kRedLivery, registered},
       RunCase{"a gap is filled, then the next free entry",
               "[fltsim.0]\ntitle=a\n[fltsim.1]\ntitle=b\n[fltsim.3]\ntitle=d\n", kRedLivery,
-              "[fltsim.0]\ntitle=a\n[fltsim.1]\ntitle=b\n[fltsim.3]\ntitle=d\n" +
-                  Entry(2, {{"title", "Jet Red Full"}, {"texture", "Red"}, {"ui_type", "Jet"}}) +
-                  Entry(4, {{"title", "Jet Red 2D"},
-                            {"model", "2D"},
-                            {"texture", "Red"},
-                            {"ui_type", "Jet 2D only"}})},
+              "[fltsim.0]\ntitle=a\n[fltsim.1]\ntitle=b\n[fltsim.3]\ntitle=d\n" + Entry(2, redFull) +
+                  Entry(4, red2D)},
       RunCase{"an untitled entry is written into and keeps its other keys",
               "[fltsim.0]\ntitle=a\n[fltsim.1]\nmodel=old\nextra=keep\n; end of entry\n[fltsim.2]\ntitle=c\n",
               "[fltsim.0]\ntitle=Jet Red\nmodel=abc\n",
               "[fltsim.0]\ntitle=a\n[fltsim.1]\nmodel=abc\nextra=keep\n" +
                   KeyLines({{"title", "Jet Red Full"}}, "model") + "; end of entry\n[fltsim.2]\ntitle=c\n" +
                   Entry(3, {{"title", "Jet Red 2D"}, {"model", "abc2D"}, {"ui_type", " 2D only"}})},
-      RunCase{"an empty title and a model", kThreeEntries, "[fltsim.0]\nmodel=abc\n",
-              kThreeEntries + Entry(3, {{"title", " Full"}, {"model", "abc"}}) +
-                  Entry(4, {{"title", " 2D"}, {"model", "abc2D"}, {"ui_type", " 2D only"}})},
+      RunCase{"an empty title and a model", kThreeEntries, "[fltsim.0]\nmodel=abc\n", untitled},
       RunCase{"a description in another section reads as empty", kThreeEntries,
               "[fltsim.1]\ntitle=Jet Red\ntexture=Red\n",
               kThreeEntries + Entry(3, {{"title", " Full"}}) +
@@ -72,88 +78,176 @@ const std::vector<RunCase>& RunCases() {
                             {"sim", "Jet ; x"},
                             {"model", "2D"},
                             {"ui_type", " 2D only"}})},
-      RunCase{
-          "a value longer than 1023 characters is cut before the suffix", kThreeEntries,
-          "[fltsim.0]\ntitle=" + std::string(1500, 't') + "\n",
-          kThreeEntries + Entry(3, {{"title", std::string(1023, 't') + " Full"}}) +
-              Entry(4,
-                    {{"title", std::string(1023, 't') + " 2D"}, {"model", "2D"}, {"ui_type", " 2D only"}})}};
+      RunCase{"a value longer than 1023 characters is cut before the suffix", kThreeEntries,
+              "[fltsim.0]\ntitle=" + longTitle + "\n", longTitled},
+      // A livery registered already: its entries are found by their titles.
+      RunCase{"a second run changes nothing", registered, kRedLivery, registered},
+      RunCase{"a second run of a livery without title changes nothing", untitled, "[fltsim.0]\nmodel=abc\n",
+              untitled},
+      RunCase{"a second run of a title cut to 1023 characters changes nothing", longTitled,
+              "[fltsim.0]\ntitle=" + longTitle + "\n", longTitled},
+      RunCase{"a changed livery value is updated in place, other keys kept",
+              kThreeEntries + Entry(3, redFull) + "extra=keep\n" + Entry(4, red2D),
+              "[fltsim.0]\ntitle=Jet Red\ntexture=Blue\nui_type=Jet\n",
+              kThreeEntries + Entry(3, blueFull) + "extra=keep\n" + Entry(4, blue2D)},
+      RunCase{"an entry whose title differs only in case and blanks is that variant's",
+              kThreeEntries + std::string("[fltsim.3]\ntitle=  JET red FULL \ntexture=Red\nextra=keep\n"),
+              kRedLivery,
+              kThreeEntries +
+                  std::string("[fltsim.3]\ntitle=  Jet Red Full\ntexture=Red\nextra=keep\nui_type=Jet\n") +
+                  Entry(4, red2D)},
+      RunCase{"a half-registered livery gets its missing variant", kThreeEntries + Entry(3, red2D),
+              kRedLivery, kThreeEntries + Entry(3, red2D) + Entry(4, redFull)}};
   return cases;
 }
 
+std::string ExpectRegistered(const Program& program, const RunCase& c) {
+  AircraftTree tree(program, c.aircraft, c.livery);
+  const auto files = ListTree(tree.temp.Path());
+  const FileStamp before = StampOf(tree.Config());
+  std::string errors;
+  EXPECT_EQ(tree.Run({}, &errors), kRegistered) << c.why;
+  EXPECT_EQ(errors, "") << c.why;
+  EXPECT_EQ(ListTree(tree.temp.Path()), files) << "a file was left behind: " << c.why;
+  const std::string after = ReadFile(tree.Config());
+  if (c.expected == c.aircraft) {
+    EXPECT_EQ(after, c.aircraft) << c.why;
+    EXPECT_TRUE(StampOf(tree.Config()) == before) << "rewritten though nothing changed: " << c.why;
+  }
+  return after;
+}
+
 const std::vector<FailureCase>& FailureCases() {
-  static const std::vector<FailureCase> cases{
-      FailureCase{"livery.ini absent",
-                  [](AircraftTree& t) { fs::remove(t.liveryFolder / "livery.ini"); },
-                  {},
-                  kLiveryMissing,
-                  false},
-      FailureCase{"livery.ini a folder",
-                  [](AircraftTree& t) {
-                    fs::remove(t.liveryFolder / "livery.ini");
-                    fs::create_directory(t.liveryFolder / "livery.ini");
-                  },
-                  {},
-                  kLiveryMissing,
-                  false},
-      FailureCase{"aircraft.cfg absent",
-                  [](AircraftTree& t) { fs::remove(t.Config()); },
-                  {},
-                  kAircraftMissing,
-                  false},
-      FailureCase{"aircraft.cfg a folder",
-                  [](AircraftTree& t) {
-                    fs::remove(t.Config());
-                    fs::create_directory(t.Config());
-                  },
-                  {},
-                  kAircraftMissing,
-                  false},
-      FailureCase{"aircraft.cfg read-only",
-                  [](AircraftTree& t) { fs::permissions(t.Config(), fs::perms(0444)); },
-                  {},
-                  kAircraftNotWritable,
-                  false},
-      FailureCase{"the disk fills up during the commit", [](AircraftTree&) {},
-                  [] {
-                    const rlimit limit{64, 64};
-                    setrlimit(RLIMIT_FSIZE, &limit);
-                  },
-                  kAircraftNotWritable, true},
-      FailureCase{"livery.ini in UTF-16",
-                  [](AircraftTree& t) {
-                    WriteFile(t.liveryFolder / "livery.ini", std::string("\xFF\xFE[\0f\0]\0", 8));
-                  },
-                  {},
-                  kUnsupportedEncoding,
-                  true},
-      FailureCase{"aircraft.cfg in UTF-16",
-                  [](AircraftTree& t) { WriteFile(t.Config(), std::string("\xFF\xFE[\0s\0]\0", 8)); },
-                  {},
-                  kUnsupportedEncoding,
-                  true},
-      FailureCase{"a folder that fits the program's path but not the paths formed from it",
-                  [](AircraftTree& t) {
-                    // A folder of 250 characters: 255 with the program's name, 261 for livery.ini.
-                    const std::size_t used = t.aircraftFolder.string().size() + 2;
-                    const fs::path deep = t.aircraftFolder / std::string(250 - used, 'L');
-                    fs::rename(t.liveryFolder, deep);
-                    t.liveryFolder = deep;
-                  },
-                  {},
-                  kProgramPathUnusable,
-                  true},
-      FailureCase{"a program path longer than 259 characters",
-                  [](AircraftTree& t) {
-                    const fs::path deep = t.aircraftFolder / std::string(250, 'L');
-                    fs::rename(t.liveryFolder, deep);
-                    t.liveryFolder = deep;
-                  },
-                  {},
-                  kProgramPathUnusable,
-                  false}};
+  static const std::vector<FailureCase> cases = [] {
+    std::vector<FailureCase> rows{
+        FailureCase{"livery.ini absent",
+                    [](AircraftTree& t) { fs::remove(t.liveryFolder / "livery.ini"); },
+                    {},
+                    kLiveryMissing,
+                    "livery.ini",
+                    false},
+        FailureCase{"livery.ini a folder",
+                    [](AircraftTree& t) {
+                      fs::remove(t.liveryFolder / "livery.ini");
+                      fs::create_directory(t.liveryFolder / "livery.ini");
+                    },
+                    {},
+                    kLiveryMissing,
+                    "livery.ini",
+                    false},
+        FailureCase{"aircraft.cfg absent",
+                    [](AircraftTree& t) { fs::remove(t.Config()); },
+                    {},
+                    kAircraftMissing,
+                    "aircraft.cfg",
+                    false},
+        FailureCase{"aircraft.cfg a folder",
+                    [](AircraftTree& t) {
+                      fs::remove(t.Config());
+                      fs::create_directory(t.Config());
+                    },
+                    {},
+                    kAircraftMissing,
+                    "aircraft.cfg",
+                    false},
+        FailureCase{"aircraft.cfg read-only",
+                    [](AircraftTree& t) { fs::permissions(t.Config(), fs::perms(0444)); },
+                    {},
+                    kAircraftNotWritable,
+                    "aircraft.cfg",
+                    false},
+        FailureCase{"the disk fills up during the commit", [](AircraftTree&) {},
+                    [] {
+                      const rlimit limit{64, 64};
+                      setrlimit(RLIMIT_FSIZE, &limit);
+                    },
+                    kAircraftNotWritable, "aircraft.cfg", true},
+        FailureCase{"a folder that fits the program's path but not the paths formed from it",
+                    [](AircraftTree& t) {
+                      // A folder of 250 characters: 255 with the program's name, 261 for livery.ini.
+                      const std::size_t used = t.aircraftFolder.string().size() + 2;
+                      const fs::path deep = t.aircraftFolder / std::string(250 - used, 'L');
+                      fs::rename(t.liveryFolder, deep);
+                      t.liveryFolder = deep;
+                    },
+                    {},
+                    kProgramPathUnusable,
+                    "",
+                    true},
+        FailureCase{"a program path longer than 259 characters",
+                    [](AircraftTree& t) {
+                      const fs::path deep = t.aircraftFolder / std::string(250, 'L');
+                      fs::rename(t.liveryFolder, deep);
+                      t.liveryFolder = deep;
+                    },
+                    {},
+                    kProgramPathUnusable,
+                    "",
+                    false}};
+    // What Windows reads as Unicode, or what no 8-bit text holds, in either file.
+    const std::pair<const char*, std::string> notEightBit[] = {
+        {"in UTF-16 with its mark", std::string("\xFF\xFE[\0s\0]\0", 8)},
+        {"in big-endian UTF-16 with its mark", std::string("\xFE\xFF\0[\0s\0]", 8)},
+        {"in UTF-16 without a mark", std::string("[\0s\0]\0\n\0", 8)},
+        {"with a NUL byte", std::string("[fltsim.0]\ntitle=Jet\0Red\n", 24)},
+    };
+    for (const char* file : {"livery.ini", "aircraft.cfg"})
+      for (const auto& [how, bytes] : notEightBit)
+        rows.push_back(FailureCase{std::string(file) + " " + how,
+                                   [file = std::string(file), bytes = bytes](AircraftTree& t) {
+                                     WriteFile(file == "livery.ini" ? t.liveryFolder / file : t.Config(),
+                                               bytes);
+                                   },
+                                   {},
+                                   kUnsupportedEncoding,
+                                   file,
+                                   true});
+    return rows;
+  }();
   return cases;
 }
+
+namespace {
+
+// The line a failed run leaves on standard error: what is wrong, the file
+// concerned, and what to do, by exit code.
+void ExpectComplaint(const std::string& errors, int code, const std::string& concerned) {
+  static const std::map<int, std::pair<std::string, std::string>> kComplaints{
+      {kProgramPathUnusable,
+       {"the program's own path is unknown, or too long for the paths formed from it",
+        "move the aircraft to a shorter path"}},
+      {kLiveryMissing,
+       {"livery.ini is missing beside the program or is not a readable file",
+        "put the livery folder back together"}},
+      {kAircraftMissing,
+       {"aircraft.cfg is missing one folder up or is not a readable file",
+        "the livery folder belongs inside the aircraft's folder"}},
+      {kAircraftNotWritable,
+       {"aircraft.cfg is read-only, or its new version could not be written",
+        "clear the read-only mark or free space, then run again"}},
+      {kUnsupportedEncoding,
+       {"the file is not 8-bit text (UTF-16, or NUL bytes), which this program does not write",
+        "save the file as plain text"}},
+  };
+  const auto& [problem, advice] = kComplaints.at(code);
+  const std::string head = "setup: " + problem + " (";
+  const std::string tail = "): " + advice;
+  std::string line = errors;
+  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+    line.resize(line.size() - 2);
+  else if (!line.empty() && line.back() == '\n')
+    line.pop_back();
+  ASSERT_EQ(line.find('\n'), std::string::npos) << "more than one line: " << errors;
+  ASSERT_GE(line.size(), head.size() + tail.size()) << errors;
+  EXPECT_EQ(line.substr(0, head.size()), head);
+  EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+  // The program's own path may be cut to what the platform tells; a file's ends in its name.
+  const std::string path = line.substr(head.size(), line.size() - head.size() - tail.size());
+  EXPECT_GT(path.size(), concerned.size()) << errors;
+  EXPECT_EQ(path.substr(path.size() - std::min(path.size(), concerned.size())), concerned) << errors;
+}
+
+}  // namespace
 
 void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const FailureCase& c) {
   AircraftTree tree(program, kThreeEntries, kRedLivery);
@@ -161,7 +255,9 @@ void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const Failure
   const bool existed = fs::is_regular_file(tree.Config());
   const std::string before = existed ? ReadFile(tree.Config()) : "";
   const auto files = ListTree(tree.temp.Path());
-  EXPECT_EQ(tree.Run(c.prepareChild), c.expected) << c.why;
+  std::string errors;
+  EXPECT_EQ(tree.Run(c.prepareChild, &errors), c.expected) << c.why;
+  ExpectComplaint(errors, c.expected, c.concerned);
   EXPECT_EQ(fs::is_regular_file(tree.Config()), existed) << c.why;
   if (existed) {
     EXPECT_EQ(ReadFile(tree.Config()), before) << c.why;

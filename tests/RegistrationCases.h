@@ -30,7 +30,7 @@ struct AircraftTree {
   fs::path Config() const { return aircraftFolder / "aircraft.cfg"; }
 
   // Started from another folder, with arguments: neither may matter.
-  int Run(const std::function<void()>& prepare = {}) const;
+  int Run(const std::function<void()>& prepare = {}, std::string* errors = nullptr) const;
 };
 
 // The key lines that the program writes for one entry, in order, but for skip.
@@ -49,23 +49,30 @@ struct RunCase {
   const char* why;
   std::string aircraft;
   std::string livery;
-  std::string expected;  // aircraft.cfg afterwards
+  std::string expected;  // aircraft.cfg afterwards; the same as before: not rewritten at all
 };
 inline void PrintTo(const RunCase& c, std::ostream* os) { *os << c.why; }
 const std::vector<RunCase>& RunCases();
 
+// Runs program on c and checks what every successful run must do: exit 0
+// in silence, leave no file behind, and leave an aircraft that needed no
+// change unwritten. Returns aircraft.cfg afterwards.
+std::string ExpectRegistered(const Program& program, const RunCase& c);
+
 struct FailureCase {
-  const char* why;
+  std::string why;
   std::function<void(AircraftTree&)> arrange;
   std::function<void()> prepareChild;
   int expected;
-  bool nativeOnly;  // a cause the Windows functions handle themselves
+  const char* concerned;  // the file the complaint names: livery.ini, aircraft.cfg, or "" for the program
+  bool nativeOnly;        // a cause the Windows functions handle themselves
 };
 inline void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.why; }
 const std::vector<FailureCase>& FailureCases();
 
-// Runs program in a tree arranged as c says and checks its exit code, that
-// aircraft.cfg is as it was (or still absent) and that no file was added.
+// Runs program in a tree arranged as c says and checks its exit code, the
+// line it leaves on standard error, that aircraft.cfg is as it was (or
+// still absent) and that no file was added.
 void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const FailureCase& c);
 
 #endif

@@ -63,13 +63,9 @@ const Program kNative{SETUP_PROGRAM, "setup", {}};
 
 class RegistrationRun : public testing::TestWithParam<RunCase> {};
 
-TEST_P(RegistrationRun, AppendsTheFullAndThe2DEntry) {
+TEST_P(RegistrationRun, PutsTheFullAndThe2DEntryInPlace) {
   const RunCase& c = GetParam();
-  AircraftTree tree(kNative, c.aircraft, c.livery);
-  const auto files = ListTree(tree.temp.Path());
-  EXPECT_EQ(tree.Run(), kRegistered) << c.why;
-  EXPECT_EQ(ReadFile(tree.Config()), c.expected) << c.why;
-  EXPECT_EQ(ListTree(tree.temp.Path()), files) << "a file was left behind: " << c.why;
+  EXPECT_EQ(ExpectRegistered(kNative, c), c.expected) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Liveries, RegistrationRun, testing::ValuesIn(RunCases()),
@@ -79,20 +75,27 @@ INSTANTIATE_TEST_SUITE_P(Liveries, RegistrationRun, testing::ValuesIn(RunCases()
 
 TEST(RegistrationRun, KeepsEveryByteOfAFileWrittenByHand) {
   // Comments, odd spacing, CRLF, a byte-order mark, no final line end, and
-  // an untitled entry that the full entry fills.
+  // an untitled entry that the full entry fills; a second run finds both.
   AircraftTree tree(kNative, Fixture("handwritten.cfg"), kRedLivery);
   ASSERT_EQ(tree.Run(), kRegistered);
   EXPECT_EQ(ReadFile(tree.Config()), Fixture("handwritten.registered.cfg"));
+  const FileStamp first = StampOf(tree.Config());
+  ASSERT_EQ(tree.Run(), kRegistered);
+  EXPECT_EQ(ReadFile(tree.Config()), Fixture("handwritten.registered.cfg"));
+  EXPECT_TRUE(StampOf(tree.Config()) == first);
 }
 
-TEST(RegistrationRun, ASecondRunAddsTwoMoreEntries) {
+TEST(RegistrationRun, ALinkedProgramRegistersTheLiveryOfTheFolderItWasStartedFrom) {
   AircraftTree tree(kNative, kThreeEntries, kRedLivery);
-  ASSERT_EQ(tree.Run(), kRegistered);
-  ASSERT_EQ(tree.Run(), kRegistered);
-  const std::string full = "title=Jet Red Full\n", twoD = "title=Jet Red 2D\n";
-  const std::string after = ReadFile(tree.Config());
-  EXPECT_NE(after.find("[fltsim.5]\n" + full), std::string::npos);
-  EXPECT_NE(after.find("[fltsim.6]\n" + twoD), std::string::npos);
+  const fs::path blue = tree.aircraftFolder / "BlueLivery";
+  fs::create_directory(blue);
+  WriteFile(blue / "livery.ini", "[fltsim.0]\ntitle=Jet Blue\n");
+  fs::create_symlink("../RedLivery/setup", blue / "setup");
+  // Started by a relative path, from the aircraft's folder.
+  EXPECT_EQ(RunProgram("BlueLivery/setup", {}, tree.aircraftFolder), kRegistered);
+  EXPECT_EQ(ReadFile(tree.Config()),
+            kThreeEntries + Entry(3, {{"title", "Jet Blue Full"}}) +
+                Entry(4, {{"title", "Jet Blue 2D"}, {"model", "2D"}, {"ui_type", " 2D only"}}));
 }
 
 class RegistrationFailure : public testing::TestWithParam<FailureCase> {};

@@ -1,10 +1,12 @@
 #include "TestSupport.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -40,25 +42,49 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 std::string Fixture(const std::string& name) { return ReadFile(fs::path(FIXTURE_DIR) / name); }
 
 int RunProgram(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
-               const std::function<void()>& prepare) {
+               const std::function<void()>& prepare, std::string* errors) {
   std::vector<std::string> words{program.string()};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  int pipeEnds[2] = {-1, -1};
+  if (errors != nullptr && pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    if (errors != nullptr) {
+      dup2(pipeEnds[1], 2);
+      close(pipeEnds[0]);
+      close(pipeEnds[1]);
+    }
     if (chdir(cwd.c_str()) != 0) _exit(126);
     if (prepare) prepare();
     execv(argv[0], argv.data());
     _exit(127);
   }
+  if (errors != nullptr) {
+    close(pipeEnds[1]);
+    errors->clear();
+    char chunk[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) != 0;)
+      if (got > 0)
+        errors->append(chunk, static_cast<std::size_t>(got));
+      else if (errno != EINTR)
+        break;
+    close(pipeEnds[0]);
+  }
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+FileStamp StampOf(const fs::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) throw std::runtime_error("cannot stat " + path.string());
+  return {static_cast<unsigned long>(info.st_ino), info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
 std::string CaseName(const std::string& why) {

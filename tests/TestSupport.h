@@ -30,9 +30,21 @@ void WriteFile(const fs::path& path, const std::string& bytes);
 std::string Fixture(const std::string& name);
 
 // Runs program with args from folder cwd and returns its exit code, or 128
-// plus the signal that ended it. prepare runs in the child just before exec.
+// plus the signal that ended it. prepare runs in the child just before exec;
+// errors, where given, receives what the program wrote on standard error.
 int RunProgram(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
-               const std::function<void()>& prepare = {});
+               const std::function<void()>& prepare = {}, std::string* errors = nullptr);
+
+// What tells a file's replacement apart from an untouched file: its inode
+// and its modification time.
+struct FileStamp {
+  unsigned long inode;
+  long long modifiedNs;
+  bool operator==(const FileStamp& other) const {
+    return inode == other.inode && modifiedNs == other.modifiedNs;
+  }
+};
+FileStamp StampOf(const fs::path& path);
 
 // A test name made of a case's description: "a gap is filled" -> AGapIsFilled.
 std::string CaseName(const std::string& why);

@@ -70,13 +70,9 @@ std::map<std::string, std::string> EntryValues(const std::string& text) {
 
 class WineRegistrationRun : public testing::TestWithParam<RunCase> {};
 
-TEST_P(WineRegistrationRun, AppendsTheSameEntriesAsTheNativeProgram) {
+TEST_P(WineRegistrationRun, PutsTheSameEntriesInPlaceAsTheNativeProgram) {
   const RunCase& c = GetParam();
-  AircraftTree tree(kWindows, c.aircraft, c.livery);
-  const auto files = ListTree(tree.temp.Path());
-  EXPECT_EQ(tree.Run(), kRegistered) << c.why;
-  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.expected)) << c.why;
-  EXPECT_EQ(ListTree(tree.temp.Path()), files) << "a file was left behind: " << c.why;
+  EXPECT_EQ(EntryValues(ExpectRegistered(kWindows, c)), EntryValues(c.expected)) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Liveries, WineRegistrationRun, testing::ValuesIn(RunCases()),
