@@ -1,7 +1,8 @@
 // Measures a registration run on generated aircraft configurations of
 // growing size, beside the durable copy that bounds it: reading the file
 // once, writing it once to a new file in the same folder, flushing it and
-// renaming it over the old one.
+// renaming it over the old one. Then a run on the largest aircraft once
+// the livery stands in it: that run only reads.
 // Both run as processes of their own, each linked alike.
 // Usage: registration_bench SETUP_PROGRAM DURABLE_COPY_PROGRAM [FOLDER]
 #include <sys/resource.h>
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
       "| entries | file size | run (ms) | durable copy (ms) | run / copy | peak memory | limit 3 x size + 8 "
       "MB |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
+  double largestCopy = 0;
+  std::string largest;
   for (const int entries : {100, 1000, 10000, 100000}) {
     const std::string original = Configuration(entries);
     const int rounds = entries >= 100000 ? 15 : 21;
@@ -108,6 +111,8 @@ int main(int argc, char** argv) {
       peak = std::max(peak, memory);
     }
     const double run = Median(runs), copy = Median(copies);
+    largestCopy = copy;
+    largest = original;
     if (std::getenv("BENCH_ROUNDS") != nullptr) {
       for (std::size_t i = 0; i < runs.size(); ++i)
         std::fprintf(stderr, "  round %zu: run %.1f ms, copy %.1f ms\n", i, runs[i] * 1e3, copies[i] * 1e3);
@@ -115,6 +120,18 @@ int main(int argc, char** argv) {
     std::printf("| %d | %.1f MB | %.1f | %.1f | %.2f | %.1f MB | %.1f MB |\n", entries, original.size() / 1e6,
                 run * 1e3, copy * 1e3, run / copy, peak / 1e6, (3.0 * original.size() + 8e6) / 1e6);
   }
+
+  // The file stays as it is from one run to the next: nothing to restore.
+  WriteFile(config, largest);
+  Run({program.string()});
+  sync();
+  std::vector<double> again;
+  for (int round = 0; round < 15; ++round) again.push_back(Run({program.string()}).first);
+  const double run = Median(again);
+  std::printf("\n| entries | run, livery registered already (ms) | durable copy (ms) | run / copy |\n");
+  std::printf("|---:|---:|---:|---:|\n");
+  std::printf("| %zu | %.1f | %.1f | %.2f |\n", static_cast<std::size_t>(100000), run * 1e3, largestCopy * 1e3,
+              run / largestCopy);
   fs::remove_all(folder);
   return 0;
 }

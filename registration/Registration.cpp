@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "Platform.h"
 
@@ -108,18 +109,27 @@ const char* SuffixFor(const char* key, const Variant& variant) {
   return "";
 }
 
-// Walks the entries from [fltsim.0] up to the first without a title and
-// returns that one's number. On the way, found becomes the first entry other
-// than skip whose title reads as title without regard to ASCII case; -1 when
-// there is none, or no title is asked for.
-int WalkEntries(const char* file, const char* title, int skip, int& found) {
-  found = -1;
-  for (int number = 0;; ++number) {
+constexpr std::size_t kVariantCount = sizeof VariantTable / sizeof VariantTable[0];
+
+// Walks the entries from number from up to the first without a title and
+// returns that one's number. An entry on the way whose title reads as one of
+// titles, without regard to ASCII case, becomes the entry of the first of
+// them that has none yet in found (-1); so a title that reads the same for
+// two variants, cut to the read buffer, gives each an entry of its own. An
+// empty title finds nothing: every entry walked has a title.
+int WalkEntries(const char* file, int from, const std::string (&titles)[kVariantCount],
+                int (&found)[kVariantCount]) {
+  for (int number = from;; ++number) {
     char section[kSectionSize];
     FormatEntrySection(section, number);
     const std::string read = ReadProfileString(file, section, "title", "");
     if (read.empty()) return number;
-    if (found < 0 && title != nullptr && number != skip && EqualsNoCase(read.c_str(), title)) found = number;
+    for (std::size_t v = 0; v < kVariantCount; ++v) {
+      if (found[v] < 0 && EqualsNoCase(read.c_str(), titles[v].c_str())) {
+        found[v] = number;
+        break;
+      }
+    }
   }
 }
 
@@ -153,34 +163,40 @@ bool LocateFiles(Locations& at) {
 
 // Puts the full entry, then the 2D-only one, each into the entry that holds
 // it already or else into the first free entry once the ones before it
-// stand. An entry that holds its variant gets only the values that would
-// read differently, so that a second run writes nothing at all.
+// stand. One walk over the entries finds both; it goes on past an entry that
+// a variant fills, which may bring entries after a gap into reach. An entry
+// that holds its variant gets only the values that would read differently,
+// so that a second run writes nothing at all.
 bool WriteEntries(const char* livery, const char* aircraft) {
-  int previous = -1;  // the entry the full variant went into
-  for (const Variant& variant : VariantTable) {
-    char source[kSectionSize];
-    FormatEntrySection(source, 0);
-    std::string values[kKeyCount];
-    std::string title;
+  char source[kSectionSize];
+  FormatEntrySection(source, 0);
+  std::string values[kVariantCount][kKeyCount];
+  std::string titles[kVariantCount];
+  for (std::size_t v = 0; v < kVariantCount; ++v) {
     for (std::size_t k = 0; k < kKeyCount; ++k) {
-      values[k] =
-          ReadProfileString(livery, source, LiveryKeyTable[k], "") + SuffixFor(LiveryKeyTable[k], variant);
-      if (EqualsNoCase(LiveryKeyTable[k], "title")) title = AsReadBack(values[k]);
+      const char* key = LiveryKeyTable[k];
+      values[v][k] = ReadProfileString(livery, source, key, "") + SuffixFor(key, VariantTable[v]);
+      if (EqualsNoCase(key, "title")) titles[v] = AsReadBack(values[v][k]);
     }
-    // A title cut to the read buffer reads the same for both variants: each
-    // takes an entry of its own.
-    int entry = -1;
-    const int firstFree = WalkEntries(aircraft, title.c_str(), previous, entry);
-    const bool registered = entry >= 0;
-    if (!registered) entry = firstFree;
-    previous = entry;
+  }
+  int found[kVariantCount];
+  std::fill(std::begin(found), std::end(found), -1);
+  int firstFree = WalkEntries(aircraft, 0, titles, found);
 
+  for (std::size_t v = 0; v < kVariantCount; ++v) {
+    const bool registered = found[v] >= 0;
+    const int entry = registered ? found[v] : firstFree;
     char target[kSectionSize];
     FormatEntrySection(target, entry);
     for (std::size_t k = 0; k < kKeyCount; ++k) {
-      if (registered && ReadProfileString(aircraft, target, LiveryKeyTable[k], "") == AsReadBack(values[k]))
+      if (registered &&
+          ReadProfileString(aircraft, target, LiveryKeyTable[k], "") == AsReadBack(values[v][k]))
         continue;
-      if (!WriteProfileString(target, LiveryKeyTable[k], values[k], aircraft)) return false;
+      if (!WriteProfileString(target, LiveryKeyTable[k], values[v][k], aircraft)) return false;
+    }
+    if (!registered) {
+      found[v] = entry;
+      firstFree = WalkEntries(aircraft, entry + 1, titles, found);
     }
   }
   return true;
@@ -233,8 +249,10 @@ bool WriteProfileString(const char* section, const char* key, const std::string&
 }
 
 int CountFltsimEntries(const char* file) {
-  int unused = -1;
-  return WalkEntries(file, nullptr, -1, unused);
+  const std::string none[kVariantCount];
+  int unused[kVariantCount];
+  std::fill(std::begin(unused), std::end(unused), -1);
+  return WalkEntries(file, 0, none, unused);
 }
 
 int RunRegistration() {

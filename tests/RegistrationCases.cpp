@@ -96,6 +96,9 @@ const std::vector<RunCase>& RunCases() {
               kThreeEntries +
                   std::string("[fltsim.3]\ntitle=  Jet Red Full\ntexture=Red\nextra=keep\nui_type=Jet\n") +
                   Entry(4, red2D)},
+      RunCase{"an entry beyond a gap is found once the full entry fills the gap",
+              "[fltsim.0]\ntitle=a\n[fltsim.1]\ntitle=b\n" + Entry(3, red2D), kRedLivery,
+              "[fltsim.0]\ntitle=a\n[fltsim.1]\ntitle=b\n" + Entry(3, red2D) + Entry(2, redFull)},
       RunCase{"a half-registered livery gets its missing variant", kThreeEntries + Entry(3, red2D),
               kRedLivery, kThreeEntries + Entry(3, red2D) + Entry(4, redFull)}};
   return cases;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program, registers the example livery in a scratch copy of the
-# example aircraft, and prints the lines that the run added to aircraft.cfg.
+# Builds the programs, registers the example livery in a scratch copy of the
+# example aircraft, prints the lines that the run added to aircraft.cfg,
+# shows that a second run changes nothing, and packs the livery with the
+# shipped Windows program into build/RedLivery.zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh build
@@ -16,4 +18,22 @@ code=0
 echo "setup ended with exit code $code; it added to aircraft.cfg:"
 diff --old-line-format= --unchanged-line-format= --new-line-format='  %L' \
   example/Jet/aircraft.cfg "$scratch/Jet/aircraft.cfg" | tr -d '\r' || true
+[ "$code" -eq 0 ] || exit "$code"
+
+cp "$scratch/Jet/aircraft.cfg" "$scratch/registered.cfg"
+(cd / && "$scratch/Jet/RedLivery/setup") || code=$?
+if cmp -s "$scratch/registered.cfg" "$scratch/Jet/aircraft.cfg"; then
+  echo "a second run ended with exit code $code and left aircraft.cfg as it was"
+else
+  echo "a second run ended with exit code $code and changed aircraft.cfg"
+  exit 1
+fi
+
+# The livery as its author ships it: the folder with the shipped program in it.
+mkdir "$scratch/pack"
+cp -r example/Jet/RedLivery "$scratch/pack/RedLivery"
+cp build/windows-i686/setup.exe "$scratch/pack/RedLivery/setup.exe"
+rm -f build/RedLivery.zip
+(cd "$scratch/pack" && zip -qr "$OLDPWD/build/RedLivery.zip" RedLivery)
+echo "packed the livery with the shipped program: build/RedLivery.zip"
 exit "$code"
