@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ProfileFile.h"
 #include "Registration.h"
 
 AircraftTree::AircraftTree(const Program& program, const std::string& aircraft, const std::string& livery)
@@ -102,6 +103,17 @@ const std::vector<RunCase>& RunCases() {
       RunCase{"a half-registered livery gets its missing variant", kThreeEntries + Entry(3, red2D),
               kRedLivery, kThreeEntries + Entry(3, red2D) + Entry(4, redFull)}};
   return cases;
+}
+
+std::map<std::string, std::string> EntryValues(const std::string& text) {
+  const ProfileFile profile(text);
+  std::map<std::string, std::string> values;
+  for (int number = 0; number < 8; ++number) {
+    const std::string section = "fltsim." + std::to_string(number);
+    for (const char* key : LiveryKeyTable) values[section + "/" + key] = profile.Read(section, key);
+    values[section + "/extra"] = profile.Read(section, "extra");
+  }
+  return values;
 }
 
 std::string ExpectRegistered(const Program& program, const RunCase& c) {

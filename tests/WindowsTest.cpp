@@ -55,19 +55,6 @@ class WinePrefix : public testing::Environment {
 
 const testing::Environment* const kWinePrefix = testing::AddGlobalTestEnvironment(new WinePrefix);
 
-// What the tests compare where Wine rewrites the file: the values of the
-// entries, not the bytes.
-std::map<std::string, std::string> EntryValues(const std::string& text) {
-  const ProfileFile profile(text);
-  std::map<std::string, std::string> values;
-  for (int number = 0; number < 8; ++number) {
-    const std::string section = "fltsim." + std::to_string(number);
-    for (const char* key : LiveryKeyTable) values[section + "/" + key] = profile.Read(section, key);
-    values[section + "/extra"] = profile.Read(section, "extra");
-  }
-  return values;
-}
-
 class WineRegistrationRun : public testing::TestWithParam<RunCase> {};
 
 TEST_P(WineRegistrationRun, PutsTheSameEntriesInPlaceAsTheNativeProgram) {

@@ -1,0 +1,82 @@
+// The shipped program itself, the 32-bit setup.exe, run by the 32-bit Wine
+// through the emulator. Each run costs about a minute, so these are a few
+// telling cases, each a test of its own, in one prefix made for the whole
+// stage (shipped-prefix.sh).
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Registration.h"
+#include "RegistrationCases.h"
+#include "TestSupport.h"
+
+namespace {
+
+const Program kShipped{SHIPPED_SETUP_PROGRAM, "setup.exe", {"/usr/lib/wine/wine"}};
+const Program kNative{SETUP_PROGRAM, "setup", {}};
+
+// The environment that shipped-prefix.sh made the prefix in.
+class ShippedPrefix : public testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("WINEPREFIX", SHIPPED_PREFIX, 1);
+    setenv("WINESERVER", "/usr/lib/wine/wineserver64", 1);
+    setenv("WINEDEBUG", "-all", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("QEMU_RESERVED_VA", "0xffff0000", 1);
+    unsetenv("DISPLAY");
+    ASSERT_TRUE(fs::exists(fs::path(SHIPPED_PREFIX) / "drive_c/windows/syswow64/kernel32.dll"))
+        << "no 32-bit prefix: run the whole stage through ctest";
+  }
+};
+
+const testing::Environment* const kShippedPrefix = testing::AddGlobalTestEnvironment(new ShippedPrefix);
+
+const RunCase& NamedRunCase(const char* why) {
+  for (const RunCase& c : RunCases())
+    if (std::strcmp(c.why, why) == 0) return c;
+  throw std::runtime_error(std::string("no run case ") + why);
+}
+
+const FailureCase& NamedFailureCase(const char* why) {
+  for (const FailureCase& c : FailureCases())
+    if (c.why == why) return c;
+  throw std::runtime_error(std::string("no failure case ") + why);
+}
+
+TEST(ShippedProgram, RegistersTheWorkedExampleAsTheLinuxProgramDoes) {
+  const RunCase& c = NamedRunCase("the worked example");
+  const std::string windows = ExpectRegistered(kShipped, c);
+  AircraftTree native(kNative, c.aircraft, c.livery);
+  ASSERT_EQ(native.Run(), kRegistered);
+  EXPECT_EQ(EntryValues(windows), EntryValues(ReadFile(native.Config())));
+  EXPECT_EQ(EntryValues(windows), EntryValues(c.expected));
+}
+
+TEST(ShippedProgram, ChangesNothingOnASecondRun) {
+  ExpectRegistered(kShipped, NamedRunCase("a second run changes nothing"));
+}
+
+TEST(ShippedProgram, RefusesAMissingLiveryDescription) {
+  ExpectFailureLeavesTheAircraftAsItWas(kShipped, NamedFailureCase("livery.ini absent"));
+}
+
+TEST(ShippedProgram, RefusesAReadOnlyConfiguration) {
+  ExpectFailureLeavesTheAircraftAsItWas(kShipped, NamedFailureCase("aircraft.cfg read-only"));
+}
+
+TEST(ShippedProgram, NeverTakesTheSecondByteOfADoubleByteCharacterForASeparator) {
+  // U+8868 is 0x95 0x5C in code page 932: its second byte is a backslash.
+  const locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);
+  ASSERT_NE(japanese, nullptr) << "the ja_JP.UTF-8 locale is missing";
+  freelocale(japanese);
+  Program program = kShipped;
+  program.name = "\xE8\xA1\xA8.exe";
+  AircraftTree tree(program, kThreeEntries, kRedLivery);
+  EXPECT_EQ(tree.Run([] { setenv("LC_ALL", "ja_JP.UTF-8", 1); }), kRegistered);
+  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(NamedRunCase("the worked example").expected));
+}
+
+}  // namespace
