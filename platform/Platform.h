@@ -59,6 +59,12 @@ ProfileStatus CommitProfile(const char* file);
 // Drops every write to file; the file on disk stays as it was.
 void DiscardProfile(const char* file);
 
+// When a write of this run was refused for lack of rights that the user may
+// grant (a protected folder), and this run has not got them: starts the
+// program again with them, waits for it and returns its exit code. -1 when
+// none of that applies, or the user refused. Only the first run ever asks.
+int RunAgainWithMoreRights();
+
 // Hands one line of text to whoever started the program, on its standard
 // error where it has one; nowhere otherwise.
 void ReportToCaller(const char* line);

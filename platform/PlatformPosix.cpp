@@ -189,6 +189,9 @@ ProfileStatus CommitProfile(const char* file) {
 
 void DiscardProfile(const char* file) { Forget(file); }
 
+// Here the rights to a file are the user's own; nothing is asked for.
+int RunAgainWithMoreRights() { return -1; }
+
 void ReportToCaller(const char* line) {
   std::string text = std::string(line) + "\n";
   for (std::string_view rest = text; !rest.empty();) {

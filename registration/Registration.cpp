@@ -62,6 +62,8 @@ const Complaint ComplaintTable[] = {
     {"another program changed aircraft.cfg while this one ran", "close the other program, then run again"},
 };
 
+constexpr int kExitCount = sizeof ComplaintTable / sizeof ComplaintTable[0];
+
 // The program's name in what it tells its caller.
 constexpr char kProgramName[] = "setup";
 
@@ -229,11 +231,18 @@ int Register(Locations& at, const char*& concerned) {
   concerned = at.aircraft;
   const ProfileStatus configuration = OpenProfile(at.aircraft, true);
   if (configuration != ProfileStatus::Ok) return ExitFor(configuration);
-  if (!WriteEntries(at.livery, at.aircraft)) {
+  ProfileStatus written = ProfileStatus::WriteFailed;
+  if (WriteEntries(at.livery, at.aircraft))
+    written = CommitProfile(at.aircraft);
+  else
     DiscardProfile(at.aircraft);
-    return kAircraftNotWritable;
+  if (written == ProfileStatus::WriteFailed) {
+    // A protected folder: the run again, with the rights to write there.
+    // Its result is one of ours, or it ended some other way and proved nothing.
+    const int again = RunAgainWithMoreRights();
+    if (again >= 0) return again < kExitCount ? again : kAircraftNotWritable;
   }
-  return ExitFor(CommitProfile(at.aircraft));
+  return ExitFor(written);
 }
 
 }  // namespace
@@ -259,6 +268,7 @@ int RunRegistration() {
   Locations at = {};
   const char* concerned = at.program;
   const int result = Register(at, concerned);
+  DiscardProfile(at.livery);
   if (result != kRegistered) {
     const Complaint& complaint = ComplaintTable[result];
     const std::string line =

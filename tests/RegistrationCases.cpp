@@ -100,6 +100,10 @@ const std::vector<RunCase>& RunCases() {
       RunCase{"an entry beyond a gap is found once the full entry fills the gap",
               "[fltsim.0]\ntitle=a\n[fltsim.1]\ntitle=b\n" + Entry(3, red2D), kRedLivery,
               "[fltsim.0]\ntitle=a\n[fltsim.1]\ntitle=b\n" + Entry(3, red2D) + Entry(2, redFull)},
+      RunCase{"a configuration and a description saved with a UTF-8 mark",
+              "\xEF\xBB\xBF[fltsim.0]\ntitle=a\n[fltsim.1]\ntitle=b\n",
+              "\xEF\xBB\xBF" + std::string(kRedLivery),
+              "\xEF\xBB\xBF[fltsim.0]\ntitle=a\n[fltsim.1]\ntitle=b\n" + Entry(2, redFull) + Entry(3, red2D)},
       RunCase{"a half-registered livery gets its missing variant", kThreeEntries + Entry(3, red2D),
               kRedLivery, kThreeEntries + Entry(3, red2D) + Entry(4, redFull)}};
   return cases;
@@ -125,6 +129,11 @@ std::string ExpectRegistered(const Program& program, const RunCase& c) {
   EXPECT_EQ(errors, "") << c.why;
   EXPECT_EQ(ListTree(tree.temp.Path()), files) << "a file was left behind: " << c.why;
   const std::string after = ReadFile(tree.Config());
+  // A UTF-8 mark stays where there was one, once, and comes nowhere else.
+  const std::string mark = "\xEF\xBB\xBF";
+  const bool marked = c.aircraft.compare(0, mark.size(), mark) == 0;
+  EXPECT_EQ(after.compare(0, mark.size(), mark) == 0, marked) << c.why;
+  EXPECT_NE(after.compare(marked ? mark.size() : 0, mark.size(), mark), 0) << "a second mark: " << c.why;
   if (c.expected == c.aircraft) {
     EXPECT_EQ(after, c.aircraft) << c.why;
     EXPECT_TRUE(StampOf(tree.Config()) == before) << "rewritten though nothing changed: " << c.why;

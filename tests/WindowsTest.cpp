@@ -3,7 +3,9 @@
 // program's own profile layer compared with the system's functions.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <locale.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -96,6 +98,60 @@ TEST(WineRegistration, NeverTakesTheSecondByteOfADoubleByteCharacterForASeparato
   AircraftTree tree(program, kThreeEntries, kRedLivery);
   EXPECT_EQ(tree.Run([] { setenv("LC_ALL", "ja_JP.UTF-8", 1); }), kRegistered);
   EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(RunCases().front().expected));
+}
+
+// Elevation. Wine runs every program elevated and starts a program asked
+// for with "runas" at once, without a prompt; the program built to play a
+// user who is not elevated, in a folder protected from him, shows what the
+// run does about it.
+const Program kUnelevated{WINDOWS_UNELEVATED_PROGRAM, "setup.exe", {kWine}};
+
+TEST(WineElevation, TheElevatedRunRegistersAndItsResultComesBack) {
+  const RunCase& c = RunCases().front();
+  EXPECT_EQ(EntryValues(ExpectRegistered(kUnelevated, c)), EntryValues(c.expected));
+}
+
+// A file that not even the superuser may change, while the flag stands.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(const fs::path& file) : fd_(open(file.c_str(), O_RDONLY)) {
+    set_ = fd_ >= 0 && SetFlag(true);
+  }
+  ~ImmutableFile() {
+    if (set_) SetFlag(false);
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Set() const { return set_; }
+
+ private:
+  bool SetFlag(bool on) {
+    int flags = 0;
+    if (ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) return false;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    return ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  int fd_;
+  bool set_ = false;
+};
+
+TEST(WineElevation, AnElevatedRunThatIsRefusedTooGivesUpWithoutAskingAgain) {
+  // The file refuses every run for real: the first asks for the elevated
+  // run, which is refused too and must not ask again (it would ask forever).
+  AircraftTree tree(kUnelevated, kThreeEntries, kRedLivery);
+  const auto files = ListTree(tree.temp.Path());
+  std::string errors;
+  int code = -1;
+  {
+    const ImmutableFile locked(tree.Config());
+    ASSERT_TRUE(locked.Set()) << "this file system cannot protect a file from the superuser";
+    code = tree.Run({}, &errors);
+  }
+  EXPECT_EQ(code, kAircraftNotWritable);
+  EXPECT_NE(errors.find("aircraft.cfg is read-only, or its new version could not be written"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(ReadFile(tree.Config()), kThreeEntries);
+  EXPECT_EQ(ListTree(tree.temp.Path()), files);
 }
 
 // The private-profile functions, as the platform has them, driven through
@@ -255,7 +311,7 @@ TEST(ShippedProgram, ImportsOnlySystemLibraries) {
   const std::regex dll("DLL Name: (\\S+)");
   for (std::sregex_iterator it(headers.begin(), headers.end(), dll), end; it != end; ++it)
     imports.insert((*it)[1]);
-  EXPECT_EQ(imports, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
+  EXPECT_EQ(imports, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll", "ADVAPI32.dll", "SHELL32.dll"}));
 }
 
 TEST(ShippedProgram, CarriesItsIconAndTheAsInvokerManifest) {
