@@ -13,6 +13,9 @@
 #define PLATFORM_PLATFORM_H
 
 #include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
 
 // What opening or committing a profile file came to.
 enum class ProfileStatus {
@@ -51,6 +54,17 @@ void ReadProfileValue(const char* section, const char* key, const char* fallback
 // refused, among others for a file that may not be replaced (checked at its
 // first write, so that a run with nothing to write never needs the right).
 bool WriteProfileValue(const char* section, const char* key, const char* value, const char* file);
+
+// Takes every section called one of names, duplicates included, out of a
+// file opened for writing; false when refused. The program's own profile
+// layer has this call; the Windows functions have none.
+bool RemoveProfileSections(const std::vector<std::string>& names, const char* file);
+
+// Gives sections of a file opened for writing new names, all at once: each
+// section called first, duplicates included, is called second, and its
+// header keeps its own spelling of the start the names share. False when
+// refused. The program's own profile layer has this call.
+bool RenameProfileSections(const std::vector<std::pair<std::string, std::string>>& renames, const char* file);
 
 // Puts the written file in place as one whole; Ok without touching a file
 // that was not written.

@@ -150,14 +150,41 @@ void ReadProfileValue(const char* section, const char* key, const char* fallback
   buffer[length] = '\0';
 }
 
-bool WriteProfileValue(const char* section, const char* key, const char* value, const char* file) {
+namespace {
+
+// The opened file that an edit may change; null when it may not. No write
+// bit at all is the read-only mark, which even the superuser respects here.
+OpenedProfile* EditableProfile(const char* file) {
   OpenedProfile* opened = FindOpened(file);
-  if (opened == nullptr || !opened->forWriting) return false;
-  // No write bit at all is the read-only mark, which even the superuser respects here.
+  if (opened == nullptr || !opened->forWriting) return nullptr;
   if (!opened->written &&
       ((opened->seen.st_mode & 0222) == 0 || faccessat(AT_FDCWD, file, W_OK, AT_EACCESS) != 0))
-    return false;
-  if (!opened->profile.Write(section, key, value)) return false;
+    return nullptr;
+  return opened;
+}
+
+}  // namespace
+
+bool WriteProfileValue(const char* section, const char* key, const char* value, const char* file) {
+  OpenedProfile* opened = EditableProfile(file);
+  if (opened == nullptr || !opened->profile.Write(section, key, value)) return false;
+  opened->written = true;
+  return true;
+}
+
+bool RemoveProfileSections(const std::vector<std::string>& names, const char* file) {
+  OpenedProfile* opened = EditableProfile(file);
+  if (opened == nullptr) return false;
+  opened->profile.Remove(names);
+  opened->written = true;
+  return true;
+}
+
+bool RenameProfileSections(const std::vector<std::pair<std::string, std::string>>& renames,
+                           const char* file) {
+  OpenedProfile* opened = EditableProfile(file);
+  if (opened == nullptr) return false;
+  opened->profile.Rename(renames);
   opened->written = true;
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -39,6 +41,12 @@ std::string_view ParseValue(std::string_view raw) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     value = value.substr(1, value.size() - 2);
   return value;
+}
+
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = LowerAscii(c);
+  return lowered;
 }
 
 bool HoldsLineEnd(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
@@ -87,8 +95,9 @@ ProfileFile::ProfileFile(std::string bytes) : bytes_(std::move(bytes)) {
     if (!sections_.empty()) sections_.back().bodyEnd = lineStart;
     std::string_view rest(data + bracket + 1, end - bracket - 1);
     const std::string_view name = Trim(rest.substr(0, rest.find(']')));
-    sections_.push_back({NextLine(bytes_, end), bytes_.size(), static_cast<std::size_t>(name.data() - data),
-                         name.size(), HashNoCase(name), -1});
+    sections_.push_back({lineStart, NextLine(bytes_, end), bytes_.size(),
+                         static_cast<std::size_t>(name.data() - data), name.size(), HashNoCase(name), -1, -1,
+                         false});
     at = end;
   }
   // Sized once for all the sections, so that none is placed twice.
@@ -99,6 +108,7 @@ ProfileFile::ProfileFile(std::string bytes) : bytes_(std::move(bytes)) {
 }
 
 std::string_view ProfileFile::NameOf(const Section& section) const {
+  if (section.renamed >= 0) return newNames_[static_cast<std::size_t>(section.renamed)];
   if (section.nameAt == kNone) return edits_[static_cast<std::size_t>(section.edit)].name;
   return std::string_view(bytes_).substr(section.nameAt, section.nameSize);
 }
@@ -131,6 +141,14 @@ void ProfileFile::Index(std::size_t section) {
   if (slots_[slot] != 0) return;
   slots_[slot] = static_cast<std::uint32_t>(section + 1);
   ++indexed_;
+}
+
+// Indexes the sections anew, in file order, once names have changed.
+void ProfileFile::Reindex() {
+  std::fill(slots_.begin(), slots_.end(), 0);
+  indexed_ = 0;
+  for (std::size_t section = 0; section < sections_.size(); ++section)
+    if (!sections_[section].removed) Index(section);
 }
 
 const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) const {
@@ -189,8 +207,9 @@ ProfileFile::Edit& ProfileFile::EditOf(std::string_view name) {
   const std::uint32_t hash = HashNoCase(name);
   const std::uint32_t entry = slots_[SlotOf(name, hash)];
   if (entry == 0) {
-    edits_.push_back({std::string(name), true, bytes_.size(), {}, {}});
-    sections_.push_back({bytes_.size(), bytes_.size(), kNone, 0, hash, static_cast<int>(edits_.size() - 1)});
+    edits_.push_back({std::string(name), sections_.size(), true, bytes_.size(), {}, {}});
+    sections_.push_back({bytes_.size(), bytes_.size(), bytes_.size(), kNone, 0, hash,
+                         static_cast<int>(edits_.size() - 1), -1, false});
     Index(sections_.size() - 1);
     return edits_.back();
   }
@@ -207,7 +226,7 @@ ProfileFile::Edit& ProfileFile::EditOf(std::string_view name) {
         insertAt = pos;
     }
     section.edit = static_cast<int>(edits_.size());
-    edits_.push_back({std::string(name), false, insertAt, {}, {}});
+    edits_.push_back({std::string(name), static_cast<std::size_t>(entry - 1), false, insertAt, {}, {}});
   }
   return edits_[static_cast<std::size_t>(section.edit)];
 }
@@ -235,23 +254,66 @@ bool ProfileFile::Write(std::string_view section, std::string_view key, std::str
   return true;
 }
 
+void ProfileFile::Remove(const std::vector<std::string>& names) {
+  std::unordered_set<std::string> lowered;
+  for (const std::string& name : names) lowered.insert(Lowered(Trim(name)));
+  for (Section& section : sections_)
+    if (!section.removed && lowered.count(Lowered(NameOf(section))) != 0) section.removed = true;
+  Reindex();
+}
+
+void ProfileFile::Rename(const std::vector<std::pair<std::string, std::string>>& renames) {
+  std::unordered_map<std::string, std::string_view> to;
+  for (const auto& [from, name] : renames) to.emplace(Lowered(Trim(from)), Trim(name));
+  for (Section& section : sections_) {
+    if (section.removed) continue;
+    const std::string_view old = NameOf(section);
+    const auto found = to.find(Lowered(old));
+    if (found == to.end()) continue;
+    const std::string_view name = found->second;
+    std::size_t shared = 0;
+    while (shared < old.size() && shared < name.size() && LowerAscii(old[shared]) == LowerAscii(name[shared]))
+      ++shared;
+    std::string spelled = std::string(old.substr(0, shared)).append(name.substr(shared));
+    section.hash = HashNoCase(spelled);
+    if (section.nameAt == kNone) {
+      edits_[static_cast<std::size_t>(section.edit)].name = std::move(spelled);
+    } else {
+      section.renamed = static_cast<int>(newNames_.size());
+      newNames_.push_back(std::move(spelled));
+    }
+  }
+  Reindex();
+}
+
 bool ProfileFile::WriteTo(const Sink& sink) const {
   // Edits that fall inside the original bytes, in file order.
   struct Patch {
     std::size_t at;
     std::size_t resume;
-    const std::string* value;  // a new value, or null for the added keys of edit
+    const std::string* value;  // a new value or name, nothing for a removed section, or null for added keys
     const Edit* edit;
   };
+  static const std::string kNothing;
   std::vector<Patch> patches;
+  for (const Section& section : sections_) {
+    if (section.nameAt == kNone) continue;
+    if (section.removed)
+      patches.push_back({section.headerBegin, section.bodyEnd, &kNothing, nullptr});
+    else if (section.renamed >= 0)
+      patches.push_back({section.nameAt, section.nameAt + section.nameSize,
+                         &newNames_[static_cast<std::size_t>(section.renamed)], nullptr});
+  }
   for (const Edit& edit : edits_) {
-    if (edit.appended) continue;
+    if (edit.appended || sections_[edit.section].removed) continue;
     for (const auto& [at, value] : edit.values)
       patches.push_back({at, ContentEnd(bytes_, at), &value, &edit});
     if (!edit.added.empty()) patches.push_back({edit.insertAt, edit.insertAt, nullptr, &edit});
   }
-  std::stable_sort(patches.begin(), patches.end(),
-                   [](const Patch& a, const Patch& b) { return a.at < b.at; });
+  // At one place, what is added goes before what is replaced.
+  std::stable_sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) {
+    return a.at != b.at ? a.at < b.at : a.resume < b.resume;
+  });
 
   const std::size_t markSize = std::string_view(bytes_).substr(0, 3) == kUtf8Mark ? kUtf8Mark.size() : 0;
   std::size_t written = 0;
@@ -283,7 +345,9 @@ bool ProfileFile::WriteTo(const Sink& sink) const {
   }
   if (!emit(original.substr(pos))) return false;
   for (const Edit& edit : edits_)
-    if (edit.appended && !emitLines("[" + edit.name + "]" + lineEnd_, edit.added, kNone)) return false;
+    if (edit.appended && !sections_[edit.section].removed &&
+        !emitLines("[" + edit.name + "]" + lineEnd_, edit.added, kNone))
+      return false;
   return true;
 }
 

@@ -2,8 +2,9 @@
 // Windows private-profile functions read and edit it, but without ever
 // disturbing a byte that an edit does not concern.
 //
-// Sequence: construct from the file's bytes; Read and Write any number of
-// times (a Read sees every earlier Write); WriteTo streams the edited file.
+// Sequence: construct from the file's bytes; Read, Write, Remove and Rename
+// any number of times (a Read sees every earlier edit); WriteTo streams the
+// edited file.
 //
 // Reading: section and key names match without regard to ASCII case; blanks
 // (spaces, tabs) around names and values are ignored; one matching pair of
@@ -14,7 +15,10 @@
 // Writing: an existing key keeps its line up to and including '=', and only
 // the value behind it changes; a new key goes right after the last key line
 // of its section; a new section goes at the end of the file. Added lines end
-// in the file's own line-ending style.
+// in the file's own line-ending style. Removing a section takes out its
+// header line and everything up to the next header; renaming changes only
+// the name between the brackets. Both concern every section of the name, so
+// that a duplicate, which readers never see, never comes to light.
 #ifndef PLATFORM_PROFILE_FILE_H
 #define PLATFORM_PROFILE_FILE_H
 
@@ -38,6 +42,14 @@ class ProfileFile {
   // name or the value holds a line end, which would forge further lines.
   bool Write(std::string_view section, std::string_view key, std::string_view value);
 
+  // Takes every section called one of names out of the file.
+  void Remove(const std::vector<std::string>& names);
+
+  // Gives every section called first the name second, all at once. The
+  // header keeps its own spelling of the start that the two names share
+  // without regard to case: [FLTSIM.5] renamed to fltsim.3 reads [FLTSIM.3].
+  void Rename(const std::vector<std::pair<std::string, std::string>>& renames);
+
   // Hands the whole edited file to sink, in order, piece by piece; stops and
   // returns false as soon as sink does.
   using Sink = std::function<bool(std::string_view)>;
@@ -48,15 +60,19 @@ class ProfileFile {
 
  private:
   struct Section {
-    std::size_t bodyBegin;  // first byte behind the header line
-    std::size_t bodyEnd;    // first byte of the next header line, or the end
-    std::size_t nameAt;     // the name in the file; for an appended one, in its edit
+    std::size_t headerBegin;  // first byte of the header line
+    std::size_t bodyBegin;    // first byte behind the header line
+    std::size_t bodyEnd;      // first byte of the next header line, or the end
+    std::size_t nameAt;       // the name in the file; for an appended one, in its edit
     std::size_t nameSize;
     std::uint32_t hash;  // of the name without regard to case
     int edit;            // index into edits_, or -1 while untouched
+    int renamed;         // index into newNames_, or -1 under its own name
+    bool removed;
   };
   struct Edit {
-    std::string name;                                         // as first written
+    std::string name;                                         // as first written, or renamed
+    std::size_t section;                                      // index into sections_
     bool appended;                                            // a section new to the file
     std::size_t insertAt;                                     // where added keys go
     std::vector<std::pair<std::size_t, std::string>> values;  // value start -> new value
@@ -66,6 +82,7 @@ class ProfileFile {
   std::string_view NameOf(const Section& section) const;
   std::size_t SlotOf(std::string_view name, std::uint32_t hash) const;
   void Index(std::size_t section);
+  void Reindex();
   const Section* FindSection(std::string_view name) const;
   std::size_t FindKeyLine(const Section& section, std::string_view key) const;
   Edit& EditOf(std::string_view name);
@@ -79,6 +96,7 @@ class ProfileFile {
   std::vector<std::uint32_t> slots_;
   std::size_t indexed_ = 0;
   std::vector<Edit> edits_;
+  std::vector<std::string> newNames_;  // of renamed sections, as their headers spell them
 };
 
 #endif

@@ -64,9 +64,6 @@ const Complaint ComplaintTable[] = {
 
 constexpr int kExitCount = sizeof ComplaintTable / sizeof ComplaintTable[0];
 
-// The program's name in what it tells its caller.
-constexpr char kProgramName[] = "setup";
-
 struct Locations {
   char program[kPathSize];
   char livery[kPathSize];
@@ -127,7 +124,7 @@ int WalkEntries(const char* file, int from, const std::string (&titles)[kVariant
     const std::string read = ReadProfileString(file, section, "title", "");
     if (read.empty()) return number;
     for (std::size_t v = 0; v < kVariantCount; ++v) {
-      if (found[v] < 0 && EqualsNoCase(read.c_str(), titles[v].c_str())) {
+      if (found[v] < 0 && IsVariantTitle(read, titles[v])) {
         found[v] = number;
         break;
       }
@@ -221,7 +218,7 @@ int ExitFor(ProfileStatus status) {
 }
 
 // The run up to its result; concerned becomes the file that the result is about.
-int Register(Locations& at, const char*& concerned) {
+int Run(Locations& at, const char*& concerned, AircraftEdit edit) {
   concerned = at.program;
   if (!LocateFiles(at)) return kProgramPathUnusable;
   concerned = at.livery;
@@ -232,7 +229,7 @@ int Register(Locations& at, const char*& concerned) {
   const ProfileStatus configuration = OpenProfile(at.aircraft, true);
   if (configuration != ProfileStatus::Ok) return ExitFor(configuration);
   ProfileStatus written = ProfileStatus::WriteFailed;
-  if (WriteEntries(at.livery, at.aircraft))
+  if (edit(at.livery, at.aircraft))
     written = CommitProfile(at.aircraft);
   else
     DiscardProfile(at.aircraft);
@@ -264,16 +261,35 @@ int CountFltsimEntries(const char* file) {
   return WalkEntries(file, 0, none, unused);
 }
 
-int RunRegistration() {
+std::string EntrySectionName(int number) {
+  char name[kSectionSize];
+  FormatEntrySection(name, number);
+  return name;
+}
+
+void ReadVariantTitles(const char* livery, std::string (&titles)[2]) {
+  char source[kSectionSize];
+  FormatEntrySection(source, 0);
+  const std::string title = ReadProfileString(livery, source, "title", "");
+  for (std::size_t v = 0; v < kVariantCount; ++v) titles[v] = AsReadBack(title + VariantTable[v].title);
+}
+
+bool IsVariantTitle(const std::string& read, const std::string& title) {
+  return EqualsNoCase(read.c_str(), title.c_str());
+}
+
+int RunOnLivery(const char* program, AircraftEdit edit) {
   Locations at = {};
   const char* concerned = at.program;
-  const int result = Register(at, concerned);
+  const int result = Run(at, concerned, edit);
   DiscardProfile(at.livery);
   if (result != kRegistered) {
     const Complaint& complaint = ComplaintTable[result];
     const std::string line =
-        std::string(kProgramName) + ": " + complaint.problem + " (" + concerned + "): " + complaint.advice;
+        std::string(program) + ": " + complaint.problem + " (" + concerned + "): " + complaint.advice;
     ReportToCaller(line.c_str());
   }
   return result;
 }
+
+int RunRegistration() { return RunOnLivery("setup", WriteEntries); }

@@ -49,4 +49,25 @@ int CountFltsimEntries(const char* file);
 // The whole run.
 int RunRegistration();
 
+// What the run shares with its companion that takes a livery out again.
+
+// The section name of entry number: "fltsim." and the number in plain decimal.
+std::string EntrySectionName(int number);
+
+// The title of each variant's entry, in VariantTable's order, formed from
+// livery.ini as a read of the written entry gives it back.
+void ReadVariantTitles(const char* livery, std::string (&titles)[2]);
+
+// True when a title read from an entry is a variant's title: blanks at both
+// ends ignored (a read has trimmed them) and ASCII case ignored.
+bool IsVariantTitle(const std::string& read, const std::string& title);
+
+// A program's whole run around its edit of aircraft.cfg: finds both files
+// from the program's own path, opens them, lets edit change aircraft.cfg
+// (false: refused), puts the new file in place (or has the run made again
+// with more rights, where the platform grants them), and tells the caller
+// what went wrong under the program's name. Returns the exit code.
+using AircraftEdit = bool (*)(const char* livery, const char* aircraft);
+int RunOnLivery(const char* program, AircraftEdit edit);
+
 #endif

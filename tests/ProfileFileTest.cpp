@@ -147,6 +147,89 @@ INSTANTIATE_TEST_SUITE_P(
                   "[s]\nk=3\nn=b\n"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return CaseName(info.param.why); });
 
+struct SectionCase {
+  const char* why;
+  std::string before;
+  std::vector<std::vector<std::string>> edits;  // R name | N from to | W section key value
+  std::string after;
+  std::vector<std::vector<std::string>> reads;  // section, key, expected
+};
+
+void PrintTo(const SectionCase& c, std::ostream* os) { *os << c.why; }
+
+class ProfileSections : public testing::TestWithParam<SectionCase> {};
+
+TEST_P(ProfileSections, RemovesAndRenamesWholeSections) {
+  const SectionCase& c = GetParam();
+  ProfileFile profile(c.before);
+  std::vector<std::string> removed;
+  std::vector<std::pair<std::string, std::string>> renamed;
+  const auto flush = [&] {
+    if (!removed.empty()) profile.Remove(removed);
+    if (!renamed.empty()) profile.Rename(renamed);
+    removed.clear();
+    renamed.clear();
+  };
+  for (const auto& e : c.edits) {
+    if (e[0] == "R") removed.push_back(e[1]);
+    if (e[0] == "N") renamed.emplace_back(e[1], e[2]);
+    if (e[0] == "W") {
+      flush();
+      ASSERT_TRUE(profile.Write(e[1], e[2], e[3])) << c.why;
+    }
+  }
+  flush();
+  const std::string after = profile.Contents();
+  EXPECT_EQ(after, c.after) << c.why;
+  // What the edited layer reads is what the written file reads.
+  const ProfileFile reread(after);
+  for (const auto& r : c.reads) {
+    EXPECT_EQ(profile.Read(r[0], r[1]), r[2]) << c.why << ": " << r[0] << "/" << r[1];
+    EXPECT_EQ(reread.Read(r[0], r[1]), r[2]) << c.why << ": " << r[0] << "/" << r[1];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ProfileSections,
+    testing::Values(
+        SectionCase{"a section goes from its header to the next one",
+                    "k=0\n[a]\nk=1\n; note\n\n  [b]\nk=2\n",
+                    {{"R", "a"}},
+                    "k=0\n  [b]\nk=2\n",
+                    {{"a", "k", ""}, {"b", "k", "2"}}},
+        SectionCase{"a duplicate goes with the section it repeats",
+                    "[a]\nk=1\n[b]\nx=1\n[A]\nk=2\n",
+                    {{"R", "a"}},
+                    "[b]\nx=1\n",
+                    {{"a", "k", ""}, {"b", "x", "1"}}},
+        SectionCase{"the last section without its final line end",
+                    "[a]\nk=1\n[b]\nk=2",
+                    {{"R", "b"}},
+                    "[a]\nk=1\n",
+                    {{"a", "k", "1"}, {"b", "k", ""}}},
+        SectionCase{"a renamed header changes only its name, in its own spelling",
+                    "[FLTSIM.15]  // night\r\nk=1\r\n[ fltsim.16 ]\r\nk=2\r\n",
+                    {{"N", "fltsim.15", "fltsim.13"}, {"N", "fltsim.16", "fltsim.14"}},
+                    "[FLTSIM.13]  // night\r\nk=1\r\n[ fltsim.14 ]\r\nk=2\r\n",
+                    {{"fltsim.13", "k", "1"}, {"fltsim.14", "k", "2"}, {"fltsim.15", "k", ""}}},
+        SectionCase{"names change all at once, duplicates with them",
+                    "[s.0]\na=0\n[s.1]\na=1\n[s.2]\na=2\n[s.1]\nb=1\n",
+                    {{"R", "s.0"}, {"N", "s.1", "s.0"}, {"N", "s.2", "s.1"}},
+                    "[s.0]\na=1\n[s.1]\na=2\n[s.0]\nb=1\n",
+                    {{"s.0", "a", "1"}, {"s.0", "b", ""}, {"s.1", "a", "2"}, {"s.2", "a", ""}}},
+        SectionCase{
+            "written sections go whole, and the keys added before them stay",
+            "\xEF\xBB\xBF[a]\nk=1\n[b]\nk=2\n",
+            {{"W", "a", "n", "3"}, {"W", "b", "k", "4"}, {"W", "c", "k", "5"}, {"R", "b"}, {"R", "c"}},
+            "\xEF\xBB\xBF[a]\nk=1\nn=3\n",
+            {{"a", "n", "3"}, {"b", "k", ""}, {"c", "k", ""}}},
+        SectionCase{"a renamed section takes later writes, and a removed name comes back at the end",
+                    "[a]\nk=1\n[b]\nk=2\n",
+                    {{"R", "a"}, {"N", "b", "a"}, {"W", "a", "n", "3"}, {"W", "b", "k", "4"}},
+                    "[a]\nk=2\nn=3\n[b]\nk=4\n",
+                    {{"a", "k", "2"}, {"a", "n", "3"}, {"b", "k", "4"}}}),
+    [](const testing::TestParamInfo<SectionCase>& info) { return CaseName(info.param.why); });
+
 TEST(ProfileWrite, RefusesNamesAndValuesThatWouldForgeLines) {
   const std::string before = "[s]\nk=1\n";
   ProfileFile profile(before);

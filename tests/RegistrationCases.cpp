@@ -109,6 +109,38 @@ const std::vector<RunCase>& RunCases() {
   return cases;
 }
 
+const std::vector<RunCase>& RemovalCases() {
+  using Values = std::map<std::string, std::string>;
+  const Values redFull{{"title", "Jet Red Full"}, {"texture", "Red"}, {"ui_type", "Jet"}};
+  const Values red2D{
+      {"title", "Jet Red 2D"}, {"model", "2D"}, {"texture", "Red"}, {"ui_type", "Jet 2D only"}};
+  const std::string full = Entry(0, redFull).substr(std::string("[fltsim.0]\n").size());
+  const std::string twoD = Entry(0, red2D).substr(std::string("[fltsim.0]\n").size());
+  static const std::vector<RunCase> cases{
+      RunCase{"entries at the end", kThreeEntries + Entry(3, redFull) + Entry(4, red2D), kRedLivery,
+              kThreeEntries},
+      RunCase{"entries in the middle: the ones after move down, headers keep their text",
+              "[fltsim.0]\ntitle=a\n[fltsim.1]  ; red\n" + full + "\n[FLTSIM.2]  // night\r\ntitle=c\r\n" +
+                  "[fltsim.3]\n" + twoD + " [ fltsim.4 ]\ntitle=e\nk=1\n[Other]\nfltsim.4=x\n",
+              kRedLivery,
+              "[fltsim.0]\ntitle=a\n[FLTSIM.1]  // night\r\ntitle=c\r\n [ fltsim.2 ]\ntitle=e\nk=1\n"
+              "[Other]\nfltsim.4=x\n"},
+      RunCase{"duplicates left by an earlier version, in another case",
+              kThreeEntries + Entry(3, redFull) + Entry(4, red2D) +
+                  "[fltsim.5]\ntitle=  JET RED full \n[fltsim.6]\ntitle=jet red 2d\n[fltsim.7]\ntitle=g\n",
+              kRedLivery, std::string(kThreeEntries) + "[fltsim.3]\ntitle=g\n"},
+      RunCase{"duplicate sections go or move with their entries",
+              "[fltsim.0]\ntitle=Jet Red Full\n[fltsim.1]\ntitle=b\n[fltsim.0]\ntitle=hidden a\n"
+              "[fltsim.1]\ntitle=hidden b\n",
+              kRedLivery, "[fltsim.0]\ntitle=b\n[fltsim.0]\ntitle=hidden b\n"},
+      RunCase{"entries beyond the first free one stay",
+              "[fltsim.0]\ntitle=Jet Red "
+              "Full\n[fltsim.1]\ntitle=b\n[fltsim.2]\nmodel=x\n[fltsim.3]\ntitle=Jet Red 2D\n",
+              kRedLivery, "[fltsim.0]\ntitle=b\n[fltsim.2]\nmodel=x\n[fltsim.3]\ntitle=Jet Red 2D\n"},
+      RunCase{"nothing to remove, as on a second run", kThreeEntries, kRedLivery, kThreeEntries}};
+  return cases;
+}
+
 std::map<std::string, std::string> EntryValues(const std::string& text) {
   const ProfileFile profile(text);
   std::map<std::string, std::string> values;
@@ -120,7 +152,7 @@ std::map<std::string, std::string> EntryValues(const std::string& text) {
   return values;
 }
 
-std::string ExpectRegistered(const Program& program, const RunCase& c) {
+std::string ExpectSucceeds(const Program& program, const RunCase& c) {
   AircraftTree tree(program, c.aircraft, c.livery);
   const auto files = ListTree(tree.temp.Path());
   const FileStamp before = StampOf(tree.Config());
@@ -235,7 +267,8 @@ namespace {
 
 // The line a failed run leaves on standard error: what is wrong, the file
 // concerned, and what to do, by exit code.
-void ExpectComplaint(const std::string& errors, int code, const std::string& concerned) {
+void ExpectComplaint(const std::string& errors, const std::string& program, int code,
+                     const std::string& concerned) {
   static const std::map<int, std::pair<std::string, std::string>> kComplaints{
       {kProgramPathUnusable,
        {"the program's own path is unknown, or too long for the paths formed from it",
@@ -254,7 +287,7 @@ void ExpectComplaint(const std::string& errors, int code, const std::string& con
         "save the file as plain text"}},
   };
   const auto& [problem, advice] = kComplaints.at(code);
-  const std::string head = "setup: " + problem + " (";
+  const std::string head = program + ": " + problem + " (";
   const std::string tail = "): " + advice;
   std::string line = errors;
   if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
@@ -273,15 +306,16 @@ void ExpectComplaint(const std::string& errors, int code, const std::string& con
 
 }  // namespace
 
-void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const FailureCase& c) {
-  AircraftTree tree(program, kThreeEntries, kRedLivery);
+void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const FailureCase& c,
+                                           const std::string& aircraft) {
+  AircraftTree tree(program, aircraft, kRedLivery);
   c.arrange(tree);
   const bool existed = fs::is_regular_file(tree.Config());
   const std::string before = existed ? ReadFile(tree.Config()) : "";
   const auto files = ListTree(tree.temp.Path());
   std::string errors;
   EXPECT_EQ(tree.Run(c.prepareChild, &errors), c.expected) << c.why;
-  ExpectComplaint(errors, c.expected, c.concerned);
+  ExpectComplaint(errors, program.calledAs, c.expected, c.concerned);
   EXPECT_EQ(fs::is_regular_file(tree.Config()), existed) << c.why;
   if (existed) {
     EXPECT_EQ(ReadFile(tree.Config()), before) << c.why;

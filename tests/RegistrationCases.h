@@ -16,6 +16,7 @@ struct Program {
   fs::path built;                   // the program as the build left it
   std::string name;                 // its file name in the livery folder
   std::vector<std::string> runner;  // what starts it, before its own path: empty, or Wine
+  std::string calledAs = "setup";   // the name it gives itself on standard error
 };
 
 // An aircraft folder with a livery folder in it that holds the program.
@@ -59,9 +60,9 @@ const std::vector<RunCase>& RunCases();
 std::map<std::string, std::string> EntryValues(const std::string& text);
 
 // Runs program on c and checks what every successful run must do: exit 0
-// in silence, leave no file behind, and leave an aircraft that needed no
-// change unwritten. Returns aircraft.cfg afterwards.
-std::string ExpectRegistered(const Program& program, const RunCase& c);
+// in silence, leave no file behind, keep a UTF-8 mark, and leave an
+// aircraft that needed no change unwritten. Returns aircraft.cfg afterwards.
+std::string ExpectSucceeds(const Program& program, const RunCase& c);
 
 struct FailureCase {
   std::string why;
@@ -77,6 +78,11 @@ const std::vector<FailureCase>& FailureCases();
 // Runs program in a tree arranged as c says and checks its exit code, the
 // line it leaves on standard error, that aircraft.cfg is as it was (or
 // still absent) and that no file was added.
-void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const FailureCase& c);
+void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const FailureCase& c,
+                                           const std::string& aircraft = kThreeEntries);
+
+// The cases of taking the red livery out again: the same fields as a
+// registration's, expected being aircraft.cfg afterwards.
+const std::vector<RunCase>& RemovalCases();
 
 #endif

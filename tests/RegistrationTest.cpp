@@ -65,7 +65,7 @@ class RegistrationRun : public testing::TestWithParam<RunCase> {};
 
 TEST_P(RegistrationRun, PutsTheFullAndThe2DEntryInPlace) {
   const RunCase& c = GetParam();
-  EXPECT_EQ(ExpectRegistered(kNative, c), c.expected) << c.why;
+  EXPECT_EQ(ExpectSucceeds(kNative, c), c.expected) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Liveries, RegistrationRun, testing::ValuesIn(RunCases()),

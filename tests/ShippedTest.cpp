@@ -48,7 +48,7 @@ const FailureCase& NamedFailureCase(const char* why) {
 
 TEST(ShippedProgram, RegistersTheWorkedExampleAsTheLinuxProgramDoes) {
   const RunCase& c = NamedRunCase("the worked example");
-  const std::string windows = ExpectRegistered(kShipped, c);
+  const std::string windows = ExpectSucceeds(kShipped, c);
   AircraftTree native(kNative, c.aircraft, c.livery);
   ASSERT_EQ(native.Run(), kRegistered);
   EXPECT_EQ(EntryValues(windows), EntryValues(ReadFile(native.Config())));
@@ -56,7 +56,7 @@ TEST(ShippedProgram, RegistersTheWorkedExampleAsTheLinuxProgramDoes) {
 }
 
 TEST(ShippedProgram, ChangesNothingOnASecondRun) {
-  ExpectRegistered(kShipped, NamedRunCase("a second run changes nothing"));
+  ExpectSucceeds(kShipped, NamedRunCase("a second run changes nothing"));
 }
 
 TEST(ShippedProgram, RefusesAMissingLiveryDescription) {

@@ -61,7 +61,7 @@ class WineRegistrationRun : public testing::TestWithParam<RunCase> {};
 
 TEST_P(WineRegistrationRun, PutsTheSameEntriesInPlaceAsTheNativeProgram) {
   const RunCase& c = GetParam();
-  EXPECT_EQ(EntryValues(ExpectRegistered(kWindows, c)), EntryValues(c.expected)) << c.why;
+  EXPECT_EQ(EntryValues(ExpectSucceeds(kWindows, c)), EntryValues(c.expected)) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Liveries, WineRegistrationRun, testing::ValuesIn(RunCases()),
@@ -108,7 +108,7 @@ const Program kUnelevated{WINDOWS_UNELEVATED_PROGRAM, "setup.exe", {kWine}};
 
 TEST(WineElevation, TheElevatedRunRegistersAndItsResultComesBack) {
   const RunCase& c = RunCases().front();
-  EXPECT_EQ(EntryValues(ExpectRegistered(kUnelevated, c)), EntryValues(c.expected));
+  EXPECT_EQ(EntryValues(ExpectSucceeds(kUnelevated, c)), EntryValues(c.expected));
 }
 
 // A file that not even the superuser may change, while the flag stands.

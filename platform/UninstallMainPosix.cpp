@@ -1,0 +1,4 @@
+#include "Uninstallation.h"
+
+// The program takes no arguments: both files are found from its own path.
+int main() { return RunUninstallation(); }

@@ -1,0 +1,55 @@
+// The companion program that takes a livery out again, copied into an
+// aircraft's folder and started from elsewhere.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Registration.h"
+#include "RegistrationCases.h"
+#include "TestSupport.h"
+
+namespace {
+
+const Program kUninstall{UNINSTALL_PROGRAM, "uninstall", {}, "uninstall"};
+const Program kSetup{SETUP_PROGRAM, "setup", {}};
+
+class Removal : public testing::TestWithParam<RunCase> {};
+
+TEST_P(Removal, TakesTheLiveryOutAndClosesTheGap) {
+  const RunCase& c = GetParam();
+  EXPECT_EQ(ExpectSucceeds(kUninstall, c), c.expected) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, Removal, testing::ValuesIn(RemovalCases()),
+                         [](const testing::TestParamInfo<RunCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
+TEST(Removal, AfterRegistrationGivesBackTheOriginalBytes) {
+  // Files that end with a line end: the worked example, and one written by
+  // hand for the Windows functions, with a mark, comments and CRLF.
+  for (const std::string& original :
+       {std::string(kThreeEntries),
+        std::string("\xEF\xBB\xBF; Jet\r\n[General]\r\natc_type = JET\r\n\r\n[FLTSIM.0]  // white\r\n"
+                    "Title = Jet White\r\n\r\n[fltsim.1]\r\ntitle=Jet Blue\r\n[Weight]\r\nmax=1\r\n")}) {
+    AircraftTree tree(kSetup, original, kRedLivery);
+    fs::copy_file(kUninstall.built, tree.liveryFolder / kUninstall.name);
+    ASSERT_EQ(tree.Run(), kRegistered);
+    ASSERT_NE(ReadFile(tree.Config()), original);
+    EXPECT_EQ(RunProgram(tree.liveryFolder / kUninstall.name, {}, tree.elsewhere), kRegistered);
+    EXPECT_EQ(ReadFile(tree.Config()), original);
+  }
+}
+
+class RemovalFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(RemovalFailure, LeavesTheAircraftAsItWas) {
+  ExpectFailureLeavesTheAircraftAsItWas(kUninstall, GetParam(), RemovalCases().front().aircraft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, RemovalFailure, testing::ValuesIn(FailureCases()),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
+}  // namespace
