@@ -1,14 +1,18 @@
 // Arbitrary files and arbitrary reads and writes through the profile layer.
 // An input is the file's bytes, then a line "%%", then one operation a line:
 //   R<tab>section<tab>key   or   W<tab>section<tab>key<tab>value
-// Checked on every input: a read sees the write before it; the written file
-// keeps every byte outside the lines that were written; and the written file
-// read again gives the values that the edited one gave.
+// and, applied after those as one removal and one renaming,
+//   D<tab>section           or   M<tab>section<tab>new name
+// Checked on every input: a read sees the write before it; without D and M
+// lines, the written file keeps every byte outside the lines that were
+// written; a removed section reads as empty unless a renaming took its name;
+// and the written file read again gives the values that the edited one gave.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ProfileFile.h"
@@ -156,9 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t split = input.find("\n%%\n");
   const std::string original(input.substr(0, split));
   std::vector<Operation> ops;
+  std::vector<std::string> removed;
+  std::vector<std::pair<std::string, std::string>> renamed;
   if (split != std::string_view::npos) {
     for (const std::string& line : Split(input.substr(split + 4), '\n')) {
       const std::vector<std::string> fields = Split(line, '\t');
+      if (fields.size() == 2 && fields[0] == "D") removed.push_back(fields[1]);
+      if (fields.size() == 3 && fields[0] == "M") renamed.emplace_back(fields[1], fields[2]);
       if (fields.size() == 3 && fields[0] == "R") ops.push_back({false, fields[1], fields[2], ""});
       if (fields.size() == 4 && fields[0] == "W") ops.push_back({true, fields[1], fields[2], fields[3]});
     }
@@ -180,10 +188,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (profile.Read(op.section, op.key) != Expected(op.value)) Fail();
   }
 
+  if (!removed.empty()) profile.Remove(removed);
+  if (!renamed.empty() && !profile.Rename(renamed)) renamed.clear();
+  const auto takenByRenaming = [&](const std::string& name) {
+    for (const auto& [from, to] : renamed)
+      if (SameName(to, name)) return true;
+    return false;
+  };
+  for (const std::string& name : removed)
+    for (const Operation& op : ops)
+      if (SameName(op.section, name) && !takenByRenaming(name) && !profile.Read(op.section, op.key).empty())
+        Fail();
+
   const std::string edited = profile.Contents();
-  CheckKeptBytes(original, edited, written);
+  if (removed.empty() && renamed.empty()) CheckKeptBytes(original, edited, written);
   const ProfileFile reread(edited);
   for (const Operation& op : ops)
     if (reread.Read(op.section, op.key) != profile.Read(op.section, op.key)) Fail();
+  for (const auto& [from, to] : renamed)
+    for (const Operation& op : ops)
+      if (reread.Read(to, op.key) != profile.Read(to, op.key)) Fail();
   return 0;
 }

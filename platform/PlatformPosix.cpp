@@ -183,8 +183,7 @@ bool RemoveProfileSections(const std::vector<std::string>& names, const char* fi
 bool RenameProfileSections(const std::vector<std::pair<std::string, std::string>>& renames,
                            const char* file) {
   OpenedProfile* opened = EditableProfile(file);
-  if (opened == nullptr) return false;
-  opened->profile.Rename(renames);
+  if (opened == nullptr || !opened->profile.Rename(renames)) return false;
   opened->written = true;
   return true;
 }

@@ -262,9 +262,14 @@ void ProfileFile::Remove(const std::vector<std::string>& names) {
   Reindex();
 }
 
-void ProfileFile::Rename(const std::vector<std::pair<std::string, std::string>>& renames) {
+bool ProfileFile::Rename(const std::vector<std::pair<std::string, std::string>>& renames) {
+  // A name is written as it is read, without outer blanks, and must not read
+  // back as another line or end its header early.
   std::unordered_map<std::string, std::string_view> to;
-  for (const auto& [from, name] : renames) to.emplace(Lowered(Trim(from)), Trim(name));
+  for (const auto& [from, name] : renames) {
+    if (HoldsLineEnd(name) || name.find(']') != std::string::npos) return false;
+    to.emplace(Lowered(Trim(from)), Trim(name));
+  }
   for (Section& section : sections_) {
     if (section.removed) continue;
     const std::string_view old = NameOf(section);
@@ -284,6 +289,7 @@ void ProfileFile::Rename(const std::vector<std::pair<std::string, std::string>>&
     }
   }
   Reindex();
+  return true;
 }
 
 bool ProfileFile::WriteTo(const Sink& sink) const {

@@ -48,7 +48,8 @@ class ProfileFile {
   // Gives every section called first the name second, all at once. The
   // header keeps its own spelling of the start that the two names share
   // without regard to case: [FLTSIM.5] renamed to fltsim.3 reads [FLTSIM.3].
-  void Rename(const std::vector<std::pair<std::string, std::string>>& renames);
+  // False, and nothing renamed, when a new name holds a line end or ']'.
+  bool Rename(const std::vector<std::pair<std::string, std::string>>& renames);
 
   // Hands the whole edited file to sink, in order, piece by piece; stops and
   // returns false as soon as sink does.

@@ -239,6 +239,8 @@ TEST(ProfileWrite, RefusesNamesAndValuesThatWouldForgeLines) {
   EXPECT_FALSE(profile.Write("s", "k=j", "2"));
   EXPECT_FALSE(profile.Write("s", " ;k", "2"));
   EXPECT_FALSE(profile.Write("s", "[t]", "2"));
+  EXPECT_FALSE(profile.Rename({{"s", "t"}, {"u", "v\r\n[w"}}));
+  EXPECT_FALSE(profile.Rename({{"s", "t]x"}}));
   EXPECT_EQ(profile.Contents(), before);
 }
 
