@@ -2,9 +2,11 @@
 // growing size, beside the durable copy that bounds it: reading the file
 // once, writing it once to a new file in the same folder, flushing it and
 // renaming it over the old one. Then a run on the largest aircraft once
-// the livery stands in it: that run only reads.
+// the livery stands in it: that run only reads; and the companion that takes
+// the livery out again from the middle of the largest aircraft, so that half
+// of its entries move down.
 // Both run as processes of their own, each linked alike.
-// Usage: registration_bench SETUP_PROGRAM DURABLE_COPY_PROGRAM [FOLDER]
+// Usage: registration_bench SETUP_PROGRAM UNINSTALL_PROGRAM DURABLE_COPY_PROGRAM [FOLDER]
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,12 +28,16 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// An aircraft with entries of 20 keys each, in CRLF as the simulator's own files.
-std::string Configuration(int entries) {
+// An aircraft with entries of 20 keys each, in CRLF as the simulator's own
+// files; from entry liveryAt on, the red livery's two entries.
+std::string Configuration(int entries, int liveryAt = -1) {
   std::string text = "[General]\r\natc_type=JET\r\natc_model=EJ1\r\n\r\n";
   for (int n = 0; n < entries; ++n) {
     const std::string number = std::to_string(n);
-    text += "[fltsim." + number + "]\r\ntitle=Example Jet livery " + number + "\r\n";
+    const std::string title = n == liveryAt       ? "Example Jet Red Full"
+                              : n == liveryAt + 1 ? "Example Jet Red 2D"
+                                                  : "Example Jet livery " + number;
+    text += "[fltsim." + number + "]\r\ntitle=" + title + "\r\n";
     // The entry's own keys, and one more as many aircraft carry.
     for (const std::string key : LiveryKeyTable)
       if (key != "title") text += key + "=value of " + key + " " + number + "\r\n";
@@ -75,17 +81,21 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s SETUP_PROGRAM DURABLE_COPY_PROGRAM [FOLDER]\n", argv[0]);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s SETUP_PROGRAM UNINSTALL_PROGRAM DURABLE_COPY_PROGRAM [FOLDER]\n",
+                 argv[0]);
     return 2;
   }
+  const char* const durableCopy = argv[3];
   const fs::path folder =
-      fs::path(argc > 3 ? argv[3] : fs::temp_directory_path().string()) / "registration-bench";
+      fs::path(argc > 4 ? argv[4] : fs::temp_directory_path().string()) / "registration-bench";
   fs::remove_all(folder);
   fs::create_directories(folder / "Jet" / "RedLivery");
   const fs::path config = folder / "Jet" / "aircraft.cfg";
   const fs::path program = folder / "Jet" / "RedLivery" / "setup";
   fs::copy_file(argv[1], program);
+  const fs::path uninstall = folder / "Jet" / "RedLivery" / "uninstall";
+  fs::copy_file(argv[2], uninstall);
   WriteFile(folder / "Jet" / "RedLivery" / "livery.ini",
             "[fltsim.0]\r\ntitle=Example Jet Red\r\ntexture=Red\r\nui_type=Jet\r\n");
 
@@ -103,7 +113,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
       WriteFile(config, original);
       sync();
-      copies.push_back(Run({argv[2], config.string()}).first);
+      copies.push_back(Run({durableCopy, config.string()}).first);
       WriteFile(config, original);
       sync();
       const auto [seconds, memory] = Run({program.string()});
@@ -130,8 +140,31 @@ int main(int argc, char** argv) {
   const double run = Median(again);
   std::printf("\n| entries | run, livery registered already (ms) | durable copy (ms) | run / copy |\n");
   std::printf("|---:|---:|---:|---:|\n");
-  std::printf("| %zu | %.1f | %.1f | %.2f |\n", static_cast<std::size_t>(100000), run * 1e3, largestCopy * 1e3,
-              run / largestCopy);
+  std::printf("| %zu | %.1f | %.1f | %.2f |\n", static_cast<std::size_t>(100000), run * 1e3,
+              largestCopy * 1e3, run / largestCopy);
+
+  // The livery taken out of the middle: half of the entries move down.
+  const std::string middle = Configuration(100000, 50000);
+  std::vector<double> removals, copies;
+  long peak = 0;
+  for (int round = 0; round < 15; ++round) {
+    WriteFile(config, middle);
+    sync();
+    copies.push_back(Run({durableCopy, config.string()}).first);
+    WriteFile(config, middle);
+    sync();
+    const auto [seconds, memory] = Run({uninstall.string()});
+    removals.push_back(seconds);
+    peak = std::max(peak, memory);
+  }
+  const double removal = Median(removals), copy = Median(copies);
+  std::printf(
+      "\n| entries | uninstall, livery in the middle (ms) | durable copy (ms) | uninstall / copy | peak "
+      "memory | "
+      "limit 3 x size + 8 MB |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("| %zu | %.1f | %.1f | %.2f | %.1f MB | %.1f MB |\n", static_cast<std::size_t>(100000),
+              removal * 1e3, copy * 1e3, removal / copy, peak / 1e6, (3.0 * middle.size() + 8e6) / 1e6);
   fs::remove_all(folder);
   return 0;
 }
