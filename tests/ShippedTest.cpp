@@ -67,6 +67,12 @@ TEST(ShippedProgram, RefusesAReadOnlyConfiguration) {
   ExpectFailureLeavesTheAircraftAsItWas(kShipped, NamedFailureCase("aircraft.cfg read-only"));
 }
 
+TEST(ShippedProgram, UninstallTakesTheLiveryOutAgain) {
+  const Program uninstall{SHIPPED_UNINSTALL_PROGRAM, "uninstall.exe", {"/usr/lib/wine/wine"}, "uninstall"};
+  const RunCase& c = RemovalCases().front();
+  EXPECT_EQ(ExpectSucceeds(uninstall, c), c.expected);
+}
+
 TEST(ShippedProgram, NeverTakesTheSecondByteOfADoubleByteCharacterForASeparator) {
   // U+8868 is 0x95 0x5C in code page 932: its second byte is a backslash.
   const locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);

@@ -87,6 +87,33 @@ INSTANTIATE_TEST_SUITE_P(Causes, WineRegistrationFailure, testing::ValuesIn(Wind
                            return CaseName(info.param.why);
                          });
 
+// The Windows uninstall works on the program's own layer, as the Linux
+// programs do: the same bytes come out.
+const Program kWindowsUninstall{WINDOWS_UNINSTALL_PROGRAM, "uninstall.exe", {kWine}, "uninstall"};
+
+class WineRemoval : public testing::TestWithParam<RunCase> {};
+
+TEST_P(WineRemoval, TakesTheLiveryOutAsTheNativeProgramDoes) {
+  const RunCase& c = GetParam();
+  EXPECT_EQ(ExpectSucceeds(kWindowsUninstall, c), c.expected) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, WineRemoval, testing::ValuesIn(RemovalCases()),
+                         [](const testing::TestParamInfo<RunCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
+class WineRemovalFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(WineRemovalFailure, LeavesTheAircraftAsItWas) {
+  ExpectFailureLeavesTheAircraftAsItWas(kWindowsUninstall, GetParam(), RemovalCases().front().aircraft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, WineRemovalFailure, testing::ValuesIn(WindowsFailureCases()),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
 TEST(WineRegistration, NeverTakesTheSecondByteOfADoubleByteCharacterForASeparator) {
   // U+8868 is 0x95 0x5C in code page 932: its second byte is a backslash.
   // Without the Japanese locale Wine would not use that code page at all.
@@ -106,9 +133,17 @@ TEST(WineRegistration, NeverTakesTheSecondByteOfADoubleByteCharacterForASeparato
 // run does about it.
 const Program kUnelevated{WINDOWS_UNELEVATED_PROGRAM, "setup.exe", {kWine}};
 
+const Program kUninstallUnelevated{
+    WINDOWS_UNINSTALL_UNELEVATED_PROGRAM, "uninstall.exe", {kWine}, "uninstall"};
+
 TEST(WineElevation, TheElevatedRunRegistersAndItsResultComesBack) {
   const RunCase& c = RunCases().front();
   EXPECT_EQ(EntryValues(ExpectSucceeds(kUnelevated, c)), EntryValues(c.expected));
+}
+
+TEST(WineElevation, TheElevatedRunOfUninstallTakesTheLiveryOut) {
+  const RunCase& c = RemovalCases().front();
+  EXPECT_EQ(ExpectSucceeds(kUninstallUnelevated, c), c.expected);
 }
 
 // A file that not even the superuser may change, while the flag stands.
@@ -296,17 +331,18 @@ std::string CommandOutput(const std::string& command) {
   return output;
 }
 
-TEST(ShippedProgram, IsAWindowlessPe32ProgramForIntel386) {
-  const std::string headers =
-      CommandOutput(std::string("i686-w64-mingw32-objdump -p ") + SHIPPED_SETUP_PROGRAM);
+// Both programs that ship, setup.exe and uninstall.exe, alike.
+class ShippedProgram : public testing::TestWithParam<const char*> {};
+
+TEST_P(ShippedProgram, IsAWindowlessPe32ProgramForIntel386) {
+  const std::string headers = CommandOutput(std::string("i686-w64-mingw32-objdump -p ") + GetParam());
   EXPECT_NE(headers.find("file format pei-i386"), std::string::npos);
   EXPECT_NE(headers.find("(PE32)"), std::string::npos);
   EXPECT_NE(headers.find("Subsystem\t\t00000002\t(Windows GUI)"), std::string::npos) << headers;
 }
 
-TEST(ShippedProgram, ImportsOnlySystemLibraries) {
-  const std::string headers =
-      CommandOutput(std::string("i686-w64-mingw32-objdump -p ") + SHIPPED_SETUP_PROGRAM);
+TEST_P(ShippedProgram, ImportsOnlySystemLibraries) {
+  const std::string headers = CommandOutput(std::string("i686-w64-mingw32-objdump -p ") + GetParam());
   std::set<std::string> imports;
   const std::regex dll("DLL Name: (\\S+)");
   for (std::sregex_iterator it(headers.begin(), headers.end(), dll), end; it != end; ++it)
@@ -314,9 +350,8 @@ TEST(ShippedProgram, ImportsOnlySystemLibraries) {
   EXPECT_EQ(imports, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll", "ADVAPI32.dll", "SHELL32.dll"}));
 }
 
-TEST(ShippedProgram, CarriesItsIconAndTheAsInvokerManifest) {
-  const std::string resources =
-      CommandOutput(std::string("i686-w64-mingw32-windres -O rc -i ") + SHIPPED_SETUP_PROGRAM);
+TEST_P(ShippedProgram, CarriesItsIconAndTheAsInvokerManifest) {
+  const std::string resources = CommandOutput(std::string("i686-w64-mingw32-windres -O rc -i ") + GetParam());
   // Each image of the icon group: "width height colors pad" in octal escapes.
   std::set<int> sizes;
   const std::regex image("\"\\\\(\\d{3})\\\\(\\d{3})\\\\000\\\\000\", 1, 32,");
@@ -334,5 +369,11 @@ TEST(ShippedProgram, CarriesItsIconAndTheAsInvokerManifest) {
   EXPECT_NE(resources.find("requestedExecutionLevel level=\"\"asInvoker\"\"", manifest), std::string::npos);
   EXPECT_NE(resources.find("supportedOS Id=", manifest), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ShippedProgram,
+                         testing::Values(SHIPPED_SETUP_PROGRAM, SHIPPED_UNINSTALL_PROGRAM),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "Setup" : "Uninstall");
+                         });
 
 }  // namespace

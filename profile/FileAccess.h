@@ -1,0 +1,30 @@
+// Reading a profile file whole, and what the layer must know to replace it
+// safely: whether another program changed it since, and whether this run may
+// replace it at all. One source file per platform implements these, beside
+// its file replacement.
+#ifndef PROFILE_FILE_ACCESS_H
+#define PROFILE_FILE_ACCESS_H
+
+#include <cstdint>
+#include <string>
+
+// How a file stood when it was read.
+struct FileSnapshot {
+  std::uint64_t identity;  // the inode, or 0 where the platform has none
+  std::uint64_t size;
+  std::int64_t modified;  // in the platform's own ticks
+  bool readOnly;          // the read-only mark: no write bit at all, or the attribute
+};
+
+// The bytes of path and how it stood; false when it is absent or not a
+// readable regular file.
+bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen);
+
+// True when path still stands as it was seen.
+bool StillAsSeen(const char* path, const FileSnapshot& seen);
+
+// True when this run may replace path: no read-only mark, and the right to
+// write it. A refusal for lack of rights is remembered, for an elevated run.
+bool MayReplace(const char* path, const FileSnapshot& seen);
+
+#endif
