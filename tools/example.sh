@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the programs, registers the example livery in a scratch copy of the
 # example aircraft, prints the lines that the run added to aircraft.cfg,
-# shows that a second run changes nothing, and packs the livery with the
-# shipped Windows program into build/RedLivery.zip.
+# shows that a second run changes nothing and that uninstall gives the
+# original file back, and packs the livery with the shipped Windows programs
+# into build/RedLivery.zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh build
@@ -12,7 +13,7 @@ cmake --build build -j2 >/dev/null
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp -r example/Jet "$scratch/"
-cp build/setup "$scratch/Jet/RedLivery/setup"
+cp build/setup build/uninstall "$scratch/Jet/RedLivery/"
 code=0
 (cd / && "$scratch/Jet/RedLivery/setup") || code=$?
 echo "setup ended with exit code $code; it added to aircraft.cfg:"
@@ -29,11 +30,19 @@ else
   exit 1
 fi
 
-# The livery as its author ships it: the folder with the shipped program in it.
+(cd / && "$scratch/Jet/RedLivery/uninstall") || code=$?
+if cmp -s example/Jet/aircraft.cfg "$scratch/Jet/aircraft.cfg"; then
+  echo "uninstall ended with exit code $code and gave the original aircraft.cfg back"
+else
+  echo "uninstall ended with exit code $code and left aircraft.cfg other than the original"
+  exit 1
+fi
+
+# The livery as its author ships it: the folder with the shipped programs in it.
 mkdir "$scratch/pack"
 cp -r example/Jet/RedLivery "$scratch/pack/RedLivery"
-cp build/windows-i686/setup.exe "$scratch/pack/RedLivery/setup.exe"
+cp build/windows-i686/setup.exe build/windows-i686/uninstall.exe "$scratch/pack/RedLivery/"
 rm -f build/RedLivery.zip
 (cd "$scratch/pack" && zip -qr "$OLDPWD/build/RedLivery.zip" RedLivery)
-echo "packed the livery with the shipped program: build/RedLivery.zip"
+echo "packed the livery with the shipped programs: build/RedLivery.zip"
 exit "$code"
