@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "Elevation.h"
+#include "FileAccess.h"
 #include "Platform.h"
 
 namespace {
@@ -66,17 +67,8 @@ bool CanOpen(const char* file, DWORD access) {
 }
 
 bool ReadBytes(const char* file, std::string& bytes) {
-  const HANDLE handle = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  bytes.clear();
-  char chunk[65536];
-  DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(handle, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0)
-    bytes.append(chunk, got);
-  CloseHandle(handle);
-  return ok;
+  FileSnapshot unused{};
+  return ReadWholeFile(file, bytes, unused);
 }
 
 // Writes bytes over an existing file of this run's own and flushes them to disk.

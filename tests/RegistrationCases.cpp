@@ -1,9 +1,11 @@
 #include "RegistrationCases.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ProfileFile.h"
 #include "Registration.h"
@@ -139,6 +141,18 @@ const std::vector<RunCase>& RemovalCases() {
               kRedLivery, "[fltsim.0]\ntitle=b\n[fltsim.2]\nmodel=x\n[fltsim.3]\ntitle=Jet Red 2D\n"},
       RunCase{"nothing to remove, as on a second run", kThreeEntries, kRedLivery, kThreeEntries}};
   return cases;
+}
+
+void ExpectRegisteredUnderADoubleByteName(Program program) {
+  // U+8868 is 0x95 0x5C in code page 932: its second byte is a backslash.
+  // Without the Japanese locale Wine would not use that code page at all.
+  const locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);
+  ASSERT_NE(japanese, nullptr) << "the ja_JP.UTF-8 locale is missing";
+  freelocale(japanese);
+  program.name = "\xE8\xA1\xA8.exe";
+  AircraftTree tree(program, kThreeEntries, kRedLivery);
+  EXPECT_EQ(tree.Run([] { setenv("LC_ALL", "ja_JP.UTF-8", 1); }), kRegistered);
+  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(RunCases().front().expected));
 }
 
 std::map<std::string, std::string> EntryValues(const std::string& text) {

@@ -81,6 +81,11 @@ const std::vector<FailureCase>& FailureCases();
 void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const FailureCase& c,
                                            const std::string& aircraft = kThreeEntries);
 
+// Runs the Windows program under Wine named with a double-byte character of
+// code page 932 whose second byte is a backslash, and checks that it
+// registers the worked example.
+void ExpectRegisteredUnderADoubleByteName(Program program);
+
 // The cases of taking the red livery out again: the same fields as a
 // registration's, expected being aircraft.cfg afterwards.
 const std::vector<RunCase>& RemovalCases();

@@ -3,7 +3,6 @@
 // telling cases, each a test of its own, in one prefix made for the whole
 // stage (shipped-prefix.sh).
 #include <gtest/gtest.h>
-#include <locale.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -74,15 +73,7 @@ TEST(ShippedProgram, UninstallTakesTheLiveryOutAgain) {
 }
 
 TEST(ShippedProgram, NeverTakesTheSecondByteOfADoubleByteCharacterForASeparator) {
-  // U+8868 is 0x95 0x5C in code page 932: its second byte is a backslash.
-  const locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);
-  ASSERT_NE(japanese, nullptr) << "the ja_JP.UTF-8 locale is missing";
-  freelocale(japanese);
-  Program program = kShipped;
-  program.name = "\xE8\xA1\xA8.exe";
-  AircraftTree tree(program, kThreeEntries, kRedLivery);
-  EXPECT_EQ(tree.Run([] { setenv("LC_ALL", "ja_JP.UTF-8", 1); }), kRegistered);
-  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(NamedRunCase("the worked example").expected));
+  ExpectRegisteredUnderADoubleByteName(kShipped);
 }
 
 }  // namespace

@@ -4,11 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
-#include <locale.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -115,16 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, WineRemovalFailure, testing::ValuesIn(WindowsFa
                          });
 
 TEST(WineRegistration, NeverTakesTheSecondByteOfADoubleByteCharacterForASeparator) {
-  // U+8868 is 0x95 0x5C in code page 932: its second byte is a backslash.
-  // Without the Japanese locale Wine would not use that code page at all.
-  const locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);
-  ASSERT_NE(japanese, nullptr) << "the ja_JP.UTF-8 locale is missing";
-  freelocale(japanese);
-  Program program = kWindows;
-  program.name = "\xE8\xA1\xA8.exe";
-  AircraftTree tree(program, kThreeEntries, kRedLivery);
-  EXPECT_EQ(tree.Run([] { setenv("LC_ALL", "ja_JP.UTF-8", 1); }), kRegistered);
-  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(RunCases().front().expected));
+  ExpectRegisteredUnderADoubleByteName(kWindows);
 }
 
 // Elevation. Wine runs every program elevated and starts a program asked
