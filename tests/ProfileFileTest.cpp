@@ -36,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"blanks around names and values", "[ fltsim.1 ]\n \t title  =  Jet  \t\n", "fltsim.1",
                  "title", "Jet"},
         ReadCase{"text after the bracket", "[fltsim.1] anything\ntitle=a\n", "fltsim.1", "title", "a"},
+        // Wine ends the name at the line's last ']' instead (the random comparison leaves this out).
+        ReadCase{"a second bracket after the first", "[s] // a]b\nk=v\n", "s", "k", "v"},
         ReadCase{"a header without its bracket", "[t\nk=v\n", "t", "k", "v"},
         ReadCase{"double quotes", "[s]\nk = \"Jet Red\"\n", "s", "k", "Jet Red"},
         ReadCase{"single quotes", "[s]\nk='Red'\n", "s", "k", "Red"},

@@ -87,6 +87,13 @@ FileStamp StampOf(const fs::path& path) {
   return {static_cast<unsigned long>(info.st_ino), info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
+std::string WindowsPath(const fs::path& path) {
+  std::string text = "Z:" + path.string();
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
+
 std::string CaseName(const std::string& why) {
   std::string name;
   bool upper = true;

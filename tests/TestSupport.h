@@ -46,6 +46,9 @@ struct FileStamp {
 };
 FileStamp StampOf(const fs::path& path);
 
+// The path as Wine names it: drive Z: is the root.
+std::string WindowsPath(const fs::path& path);
+
 // A test name made of a case's description: "a gap is filled" -> AGapIsFilled.
 std::string CaseName(const std::string& why);
 

@@ -187,13 +187,6 @@ struct ProfileCase {
 };
 void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.why; }
 
-std::string WindowsPath(const fs::path& path) {
-  std::string text = "Z:" + path.string();
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return text;
-}
-
 std::string ThroughWine(const ProfileCase& c, const TempFolder& temp) {
   std::string operations;
   for (const auto& op : c.operations) {
