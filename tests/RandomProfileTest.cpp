@@ -9,6 +9,7 @@
 // the run; tools/compare.sh runs it alone, for longer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -263,9 +264,14 @@ bool Agrees(const RandomCase& c) {
 RandomCase Shrunk(RandomCase c) {
   for (bool smaller = true; smaller;) {
     smaller = false;
+    // Lines with their own ends: CRLF, LF or CR alone.
     std::vector<std::string> lines;
-    std::istringstream split(c.file);
-    for (std::string line; std::getline(split, line);) lines.push_back(line + "\n");
+    for (std::size_t at = 0; at < c.file.size();) {
+      std::size_t end = c.file.find_first_of("\r\n", at);
+      end = end == std::string::npos ? c.file.size() : end + (c.file.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+      lines.push_back(c.file.substr(at, end - at));
+      at = end;
+    }
     for (std::size_t drop = 0; drop < lines.size(); ++drop) {
       RandomCase tried = c;
       tried.file.clear();
