@@ -26,7 +26,7 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 struct OpenedFile {
-  WIN32_FILE_ATTRIBUTE_DATA seen;  // the file as it was opened, to notice other writers
+  FileSnapshot seen;  // the file as it was opened, to notice other writers
   bool forWriting;
   bool marked;          // starts with a UTF-8 byte-order mark
   std::string reading;  // a copy without the mark, read until the first write
@@ -49,18 +49,9 @@ const char* ReadPath(const char* file) {
   return file;
 }
 
-bool Describe(const char* file, WIN32_FILE_ATTRIBUTE_DATA& data) {
-  return GetFileAttributesExA(file, GetFileExInfoStandard, &data) != 0;
-}
-
-bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
-  return a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow &&
-         CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
-}
-
-bool CanOpen(const char* file, DWORD access) {
-  const HANDLE handle = CreateFileA(file, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+bool CanRead(const char* file) {
+  const HANDLE handle = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   CloseHandle(handle);
   return true;
@@ -137,10 +128,8 @@ void DeleteCopies(OpenedFile& opened) {
 }  // namespace
 
 ProfileStatus OpenProfile(const char* file, bool forWriting) {
-  WIN32_FILE_ATTRIBUTE_DATA seen;
-  if (!Describe(file, seen) || (seen.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-      !CanOpen(file, GENERIC_READ))
-    return ProfileStatus::Missing;
+  FileSnapshot seen{};
+  if (!SnapshotFile(file, seen) || !CanRead(file)) return ProfileStatus::Missing;
   OpenedFile opened{seen, forWriting, StartsWithMark(file), std::string(), std::string()};
   if (opened.marked) {
     char temporary[MAX_PATH];
@@ -168,12 +157,8 @@ bool WriteProfileValue(const char* section, const char* key, const char* value, 
   if (found == opened.end() || !found->second.forWriting) return false;
   OpenedFile& edited = found->second;
   if (edited.working.empty()) {
-    if ((edited.seen.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
-    if (ProtectedFromThisRun() || !CanOpen(file, GENERIC_WRITE)) {
-      NoteRefusal();
+    if (!MayReplace(file, edited.seen) || !CopyWithoutMark(file, FolderOf(file), edited.working))
       return false;
-    }
-    if (!CopyWithoutMark(file, FolderOf(file), edited.working)) return false;
     if (!edited.reading.empty()) DeleteFileA(edited.reading.c_str());
     edited.reading.clear();
   }
@@ -198,9 +183,7 @@ ProfileStatus CommitProfile(const char* file) {
   if (edited.marked && !(ReadBytes(edited.working.c_str(), bytes) &&
                          WriteWholeFile(edited.working.c_str(), std::string(kUtf8Mark) + bytes)))
     status = ProfileStatus::WriteFailed;
-  WIN32_FILE_ATTRIBUTE_DATA now;
-  if (status == ProfileStatus::Ok && (!Describe(file, now) || !SameFile(now, edited.seen)))
-    status = ProfileStatus::Changed;
+  if (status == ProfileStatus::Ok && !StillAsSeen(file, edited.seen)) status = ProfileStatus::Changed;
   if (status == ProfileStatus::Ok &&
       !ReplaceFileA(file, edited.working.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
     NoteRefusal();

@@ -10,6 +10,7 @@
 
 // How a file stood when it was read.
 struct FileSnapshot {
+  std::uint64_t device;    // the file system's device, or 0 where the platform has none
   std::uint64_t identity;  // the inode, or 0 where the platform has none
   std::uint64_t size;
   std::int64_t modified;  // in the platform's own ticks
@@ -20,8 +21,17 @@ struct FileSnapshot {
 // readable regular file.
 bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen);
 
-// True when path still stands as it was seen.
-bool StillAsSeen(const char* path, const FileSnapshot& seen);
+// How path stands now, without reading it; false when it is absent or not
+// a regular file.
+bool SnapshotFile(const char* path, FileSnapshot& seen);
+
+// True when path still stands as it was seen: the same file, of the same
+// size, last written at the same time.
+inline bool StillAsSeen(const char* path, const FileSnapshot& seen) {
+  FileSnapshot now{};
+  return SnapshotFile(path, now) && now.device == seen.device && now.identity == seen.identity &&
+         now.size == seen.size && now.modified == seen.modified;
+}
 
 // True when this run may replace path: no read-only mark, and the right to
 // write it. A refusal for lack of rights is remembered, for an elevated run.

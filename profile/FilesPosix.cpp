@@ -75,7 +75,8 @@ bool ReadAll(int fd, std::size_t sizeHint, std::string& bytes) {
 }
 
 FileSnapshot SnapshotOf(const struct stat& info) {
-  return {static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_size),
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::uint64_t>(info.st_size),
           static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
           (info.st_mode & 0222) == 0};
 }
@@ -94,11 +95,11 @@ bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen) {
   return read;
 }
 
-bool StillAsSeen(const char* path, const FileSnapshot& seen) {
+bool SnapshotFile(const char* path, FileSnapshot& seen) {
   struct stat info {};
-  if (stat(path, &info) != 0) return false;
-  const FileSnapshot now = SnapshotOf(info);
-  return now.identity == seen.identity && now.size == seen.size && now.modified == seen.modified;
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  seen = SnapshotOf(info);
+  return true;
 }
 
 bool MayReplace(const char* path, const FileSnapshot& seen) {

@@ -17,7 +17,7 @@ bool Describe(const char* path, WIN32_FILE_ATTRIBUTE_DATA& data) {
 }
 
 FileSnapshot SnapshotOf(const WIN32_FILE_ATTRIBUTE_DATA& data) {
-  return {0, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+  return {0, 0, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
           static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                                     data.ftLastWriteTime.dwLowDateTime),
           (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
@@ -50,11 +50,11 @@ bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen) {
   return read;
 }
 
-bool StillAsSeen(const char* path, const FileSnapshot& seen) {
+bool SnapshotFile(const char* path, FileSnapshot& seen) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!Describe(path, data)) return false;
-  const FileSnapshot now = SnapshotOf(data);
-  return now.size == seen.size && now.modified == seen.modified;
+  seen = SnapshotOf(data);
+  return true;
 }
 
 bool MayReplace(const char* path, const FileSnapshot& seen) {
