@@ -170,14 +170,13 @@ bool WriteEntries(const char* livery, const char* aircraft) {
   char source[kSectionSize];
   FormatEntrySection(source, 0);
   std::string values[kVariantCount][kKeyCount];
+  for (std::size_t v = 0; v < kVariantCount; ++v)
+    for (std::size_t k = 0; k < kKeyCount; ++k)
+      values[v][k] = ReadProfileString(livery, source, LiveryKeyTable[k], "") +
+                     SuffixFor(LiveryKeyTable[k], VariantTable[v]);
+  // Formed as uninstall forms them, so that it finds what this run wrote.
   std::string titles[kVariantCount];
-  for (std::size_t v = 0; v < kVariantCount; ++v) {
-    for (std::size_t k = 0; k < kKeyCount; ++k) {
-      const char* key = LiveryKeyTable[k];
-      values[v][k] = ReadProfileString(livery, source, key, "") + SuffixFor(key, VariantTable[v]);
-      if (EqualsNoCase(key, "title")) titles[v] = AsReadBack(values[v][k]);
-    }
-  }
+  ReadVariantTitles(livery, titles);
   int found[kVariantCount];
   std::fill(std::begin(found), std::end(found), -1);
   int firstFree = WalkEntries(aircraft, 0, titles, found);
