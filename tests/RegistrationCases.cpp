@@ -40,11 +40,21 @@ std::string Entry(int number, const std::map<std::string, std::string>& values) 
   return "[fltsim." + std::to_string(number) + "]\n" + KeyLines(values);
 }
 
+namespace {
+
+using Values = std::map<std::string, std::string>;
+
+// The two entries of the red livery (kRedLivery), as the program writes them.
+Values RedFull() { return {{"title", "Jet Red Full"}, {"texture", "Red"}, {"ui_type", "Jet"}}; }
+Values Red2D() {
+  return {{"title", "Jet Red 2D"}, {"model", "2D"}, {"texture", "Red"}, {"ui_type", "Jet 2D only"}};
+}
+
+}  // namespace
+
 const std::vector<RunCase>& RunCases() {
-  using Values = std::map<std::string, std::string>;
-  const Values redFull{{"title", "Jet Red Full"}, {"texture", "Red"}, {"ui_type", "Jet"}};
-  const Values red2D{
-      {"title", "Jet Red 2D"}, {"model", "2D"}, {"texture", "Red"}, {"ui_type", "Jet 2D only"}};
+  const Values redFull = RedFull();
+  const Values red2D = Red2D();
   Values blueFull = redFull, blue2D = red2D;
   blueFull["texture"] = blue2D["texture"] = "Blue";
   const std::string registered = kThreeEntries + Entry(3, redFull) + Entry(4, red2D);
@@ -112,12 +122,10 @@ const std::vector<RunCase>& RunCases() {
 }
 
 const std::vector<RunCase>& RemovalCases() {
-  using Values = std::map<std::string, std::string>;
-  const Values redFull{{"title", "Jet Red Full"}, {"texture", "Red"}, {"ui_type", "Jet"}};
-  const Values red2D{
-      {"title", "Jet Red 2D"}, {"model", "2D"}, {"texture", "Red"}, {"ui_type", "Jet 2D only"}};
-  const std::string full = Entry(0, redFull).substr(std::string("[fltsim.0]\n").size());
-  const std::string twoD = Entry(0, red2D).substr(std::string("[fltsim.0]\n").size());
+  const Values redFull = RedFull();
+  const Values red2D = Red2D();
+  const std::string full = KeyLines(redFull);
+  const std::string twoD = KeyLines(red2D);
   static const std::vector<RunCase> cases{
       RunCase{"entries at the end", kThreeEntries + Entry(3, redFull) + Entry(4, red2D), kRedLivery,
               kThreeEntries},
