@@ -12,23 +12,43 @@
 // replaced, when path is a symbolic link, so the link stays, and the new file
 // takes the old one's permission bits and, where allowed, its owner; on
 // Windows the system's replace keeps the old file's attributes and security.
-// A failed commit rolls back by itself; rolling back twice is harmless.
+// Written bytes are gathered into large writes, so that a file streamed in
+// many small pieces costs a system call per buffer, not per piece. A failed
+// commit rolls back by itself; rolling back twice is harmless.
 #ifndef PROFILE_FILE_REPLACEMENT_H
 #define PROFILE_FILE_REPLACEMENT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// How many written bytes are gathered before they go to the new file.
+constexpr std::size_t kReplacementBufferSize = 256 * 1024;
 
 struct FileReplacement {
   std::string target;         // the file that is replaced, links resolved
   std::string temp;           // the new file's own name while it has one
   std::intptr_t handle = -1;  // the open new file: a descriptor, or a Windows handle
+  std::string pending;        // written bytes not yet handed to the new file
 };
 
 bool BeginReplacement(const char* path, FileReplacement& replacement);
-bool WriteReplacement(FileReplacement& replacement, std::string_view bytes);
 bool CommitReplacement(FileReplacement& replacement);
 void RollBackReplacement(FileReplacement& replacement);
+
+// Hands bytes to the new file at once; each platform's own. The commit
+// hands over what is pending first.
+bool WriteThrough(FileReplacement& replacement, std::string_view bytes);
+
+inline bool WriteReplacement(FileReplacement& replacement, std::string_view bytes) {
+  if (replacement.pending.size() + bytes.size() > kReplacementBufferSize) {
+    if (!WriteThrough(replacement, replacement.pending)) return false;
+    replacement.pending.clear();
+    if (bytes.size() >= kReplacementBufferSize) return WriteThrough(replacement, bytes);
+  }
+  replacement.pending.append(bytes);
+  return true;
+}
 
 #endif

@@ -139,7 +139,7 @@ bool BeginReplacement(const char* path, FileReplacement& replacement) {
   return true;
 }
 
-bool WriteReplacement(FileReplacement& replacement, std::string_view bytes) {
+bool WriteThrough(FileReplacement& replacement, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(Descriptor(replacement), bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -150,13 +150,15 @@ bool WriteReplacement(FileReplacement& replacement, std::string_view bytes) {
 }
 
 bool CommitReplacement(FileReplacement& replacement) {
-  if (Descriptor(replacement) < 0 || fsync(Descriptor(replacement)) != 0 ||
+  if (Descriptor(replacement) < 0 || !WriteThrough(replacement, replacement.pending) ||
+      fsync(Descriptor(replacement)) != 0 ||
       (replacement.temp.empty() && !NameAnonymousFile(replacement)) ||
       rename(replacement.temp.c_str(), replacement.target.c_str()) != 0) {
     RollBackReplacement(replacement);
     return false;
   }
   replacement.temp.clear();
+  replacement.pending.clear();
   close(Descriptor(replacement));
   replacement.handle = -1;
   SyncFolder(FolderOf(replacement.target));
@@ -164,6 +166,7 @@ bool CommitReplacement(FileReplacement& replacement) {
 }
 
 void RollBackReplacement(FileReplacement& replacement) {
+  replacement.pending.clear();
   if (!replacement.temp.empty()) unlink(replacement.temp.c_str());
   replacement.temp.clear();
   if (Descriptor(replacement) >= 0) close(Descriptor(replacement));

@@ -90,7 +90,7 @@ bool BeginReplacement(const char* path, FileReplacement& replacement) {
   return true;
 }
 
-bool WriteReplacement(FileReplacement& replacement, std::string_view bytes) {
+bool WriteThrough(FileReplacement& replacement, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
     if (!WriteFile(HandleOf(replacement), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
@@ -103,7 +103,8 @@ bool WriteReplacement(FileReplacement& replacement, std::string_view bytes) {
 }
 
 bool CommitReplacement(FileReplacement& replacement) {
-  const bool flushed = replacement.handle != -1 && FlushFileBuffers(HandleOf(replacement)) != 0;
+  const bool flushed = replacement.handle != -1 && WriteThrough(replacement, replacement.pending) &&
+                       FlushFileBuffers(HandleOf(replacement)) != 0;
   if (replacement.handle != -1) CloseHandle(HandleOf(replacement));
   replacement.handle = -1;
   if (!flushed || !ReplaceFileA(replacement.target.c_str(), replacement.temp.c_str(), nullptr,
@@ -117,6 +118,7 @@ bool CommitReplacement(FileReplacement& replacement) {
 }
 
 void RollBackReplacement(FileReplacement& replacement) {
+  replacement.pending.clear();
   if (replacement.handle != -1) CloseHandle(HandleOf(replacement));
   replacement.handle = -1;
   if (!replacement.temp.empty()) DeleteFileA(replacement.temp.c_str());

@@ -19,8 +19,8 @@
 // header line and everything up to the next header; renaming changes only
 // the name between the brackets. Both concern every section of the name, so
 // that a duplicate, which readers never see, never comes to light.
-#ifndef PLATFORM_PROFILE_FILE_H
-#define PLATFORM_PROFILE_FILE_H
+#ifndef PROFILE_PROFILE_FILE_H
+#define PROFILE_PROFILE_FILE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "Registration.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -29,86 +28,18 @@ const char* const LiveryKeyTable[19] = {
     "visual_damage",
 };
 
-const Variant VariantTable[2] = {
-    {" Full", "", ""},
-    {" 2D", " 2D only", "2D"},
-};
-
 namespace {
 
-constexpr std::size_t kPathSize = 260;
-constexpr std::size_t kPartSize = 256;
-constexpr std::size_t kSectionSize = 64;
-constexpr std::size_t kValueSize = 1024;
 constexpr std::size_t kKeyCount = sizeof LiveryKeyTable / sizeof LiveryKeyTable[0];
+constexpr std::size_t kVariantCount = sizeof VariantTable / sizeof VariantTable[0];
 
-// What each failure tells the caller, by exit code, in the README's words.
-struct Complaint {
-  const char* problem;
-  const char* advice;
-};
-const Complaint ComplaintTable[] = {
-    {"", ""},
-    {"the program's own path is unknown, or too long for the paths formed from it",
-     "move the aircraft to a shorter path"},
-    {"livery.ini is missing beside the program or is not a readable file",
-     "put the livery folder back together"},
-    {"aircraft.cfg is missing one folder up or is not a readable file",
-     "the livery folder belongs inside the aircraft's folder"},
-    {"aircraft.cfg is read-only, or its new version could not be written",
-     "clear the read-only mark or free space, then run again"},
-    {"the file is not 8-bit text (UTF-16, or NUL bytes), which this program does not write",
-     "save the file as plain text"},
-    {"another program changed aircraft.cfg while this one ran", "close the other program, then run again"},
-};
-
-constexpr int kExitCount = sizeof ComplaintTable / sizeof ComplaintTable[0];
-
-struct Locations {
-  char program[kPathSize];
-  char livery[kPathSize];
-  char aircraft[kPathSize];
-};
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool EqualsNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    const char la = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-    const char lb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-    if (la != lb) return false;
-  }
-  return *a == *b;
-}
-
-// A written value as a later read gives it back: blanks at both ends
-// trimmed, one matching pair of outer quotes removed, cut to what fits the
-// read buffer.
-std::string AsReadBack(const std::string& value) {
-  std::size_t begin = 0;
-  std::size_t end = value.size();
-  while (begin < end && IsBlank(value[begin])) ++begin;
-  while (end > begin && IsBlank(value[end - 1])) --end;
-  if (end - begin >= 2 && (value[begin] == '"' || value[begin] == '\'') && value[end - 1] == value[begin]) {
-    ++begin;
-    --end;
-  }
-  return value.substr(begin, std::min(end - begin, kValueSize - 1));
-}
-
-// The entry's section name: "fltsim." and the number in plain decimal.
-void FormatEntrySection(char (&name)[kSectionSize], int number) {
-  std::snprintf(name, sizeof name, "fltsim.%d", number);
-}
-
+// The suffix of a key of LiveryKeyTable, spelled as the table spells it.
 const char* SuffixFor(const char* key, const Variant& variant) {
-  if (EqualsNoCase(key, "title")) return variant.title;
-  if (EqualsNoCase(key, "model")) return variant.model;
-  if (EqualsNoCase(key, "ui_type")) return variant.uiType;
+  if (std::strcmp(key, "title") == 0) return variant.title;
+  if (std::strcmp(key, "model") == 0) return variant.model;
+  if (std::strcmp(key, "ui_type") == 0) return variant.uiType;
   return "";
 }
-
-constexpr std::size_t kVariantCount = sizeof VariantTable / sizeof VariantTable[0];
 
 // Walks the entries from number from up to the first without a title and
 // returns that one's number. An entry on the way whose title reads as one of
@@ -119,9 +50,7 @@ constexpr std::size_t kVariantCount = sizeof VariantTable / sizeof VariantTable[
 int WalkEntries(const char* file, int from, const std::string (&titles)[kVariantCount],
                 int (&found)[kVariantCount]) {
   for (int number = from;; ++number) {
-    char section[kSectionSize];
-    FormatEntrySection(section, number);
-    const std::string read = ReadProfileString(file, section, "title", "");
+    const std::string read = ReadProfileString(file, EntrySectionName(number).c_str(), "title", "");
     if (read.empty()) return number;
     for (std::size_t v = 0; v < kVariantCount; ++v) {
       if (found[v] < 0 && IsVariantTitle(read, titles[v])) {
@@ -132,34 +61,6 @@ int WalkEntries(const char* file, int from, const std::string (&titles)[kVariant
   }
 }
 
-// Finds livery.ini beside the program and aircraft.cfg one folder up. False
-// when the program's path is unknown, has no folder, or would have to be cut
-// to fit: a cut path names some other place.
-bool LocateFiles(Locations& at) {
-  if (!GetProgramPath(at.program, sizeof at.program)) return false;
-
-  char drive[3] = {};
-  const char* rest = at.program;
-  if (at.program[0] != '\0' && at.program[1] == ':') {
-    std::memcpy(drive, at.program, 2);
-    rest = at.program + 2;
-  }
-  const char* folderEnd = rest;
-  for (const char* p = rest; *p != '\0'; p = NextPathChar(p))
-    if (IsPathSeparator(*p)) folderEnd = p + 1;
-  const std::size_t folderLength = static_cast<std::size_t>(folderEnd - rest);
-  if (folderLength == 0 || folderLength >= kPartSize) return false;
-  char folder[kPartSize] = {};
-  std::memcpy(folder, rest, folderLength);
-
-  const int liveryLength =
-      std::snprintf(at.livery, kPathSize, "%s%s%slivery.ini", drive, folder, kPathSeparator);
-  const int aircraftLength = std::snprintf(at.aircraft, kPathSize, "%s%s%s..%saircraft.cfg", drive, folder,
-                                           kPathSeparator, kPathSeparator);
-  return liveryLength > 0 && static_cast<std::size_t>(liveryLength) < kPathSize && aircraftLength > 0 &&
-         static_cast<std::size_t>(aircraftLength) < kPathSize;
-}
-
 // Puts the full entry, then the 2D-only one, each into the entry that holds
 // it already or else into the first free entry once the ones before it
 // stand. One walk over the entries finds both; it goes on past an entry that
@@ -167,12 +68,11 @@ bool LocateFiles(Locations& at) {
 // that holds its variant gets only the values that would read differently,
 // so that a second run writes nothing at all.
 bool WriteEntries(const char* livery, const char* aircraft) {
-  char source[kSectionSize];
-  FormatEntrySection(source, 0);
+  const std::string source = EntrySectionName(0);
   std::string values[kVariantCount][kKeyCount];
   for (std::size_t v = 0; v < kVariantCount; ++v)
     for (std::size_t k = 0; k < kKeyCount; ++k)
-      values[v][k] = ReadProfileString(livery, source, LiveryKeyTable[k], "") +
+      values[v][k] = ReadProfileString(livery, source.c_str(), LiveryKeyTable[k], "") +
                      SuffixFor(LiveryKeyTable[k], VariantTable[v]);
   // Formed as uninstall forms them, so that it finds what this run wrote.
   std::string titles[kVariantCount];
@@ -184,13 +84,12 @@ bool WriteEntries(const char* livery, const char* aircraft) {
   for (std::size_t v = 0; v < kVariantCount; ++v) {
     const bool registered = found[v] >= 0;
     const int entry = registered ? found[v] : firstFree;
-    char target[kSectionSize];
-    FormatEntrySection(target, entry);
+    const std::string target = EntrySectionName(entry);
     for (std::size_t k = 0; k < kKeyCount; ++k) {
       if (registered &&
-          ReadProfileString(aircraft, target, LiveryKeyTable[k], "") == AsReadBack(values[v][k]))
+          ReadProfileString(aircraft, target.c_str(), LiveryKeyTable[k], "") == AsReadBack(values[v][k]))
         continue;
-      if (!WriteProfileString(target, LiveryKeyTable[k], values[v][k], aircraft)) return false;
+      if (!WriteProfileString(target.c_str(), LiveryKeyTable[k], values[v][k], aircraft)) return false;
     }
     if (!registered) {
       found[v] = entry;
@@ -200,95 +99,13 @@ bool WriteEntries(const char* livery, const char* aircraft) {
   return true;
 }
 
-int ExitFor(ProfileStatus status) {
-  switch (status) {
-    case ProfileStatus::Ok:
-      return kRegistered;
-    case ProfileStatus::Missing:
-      return kAircraftMissing;
-    case ProfileStatus::WriteFailed:
-      return kAircraftNotWritable;
-    case ProfileStatus::Unsupported:
-      return kUnsupportedEncoding;
-    case ProfileStatus::Changed:
-      return kAircraftChanged;
-  }
-  return kAircraftNotWritable;
-}
-
-// The run up to its result; concerned becomes the file that the result is about.
-int Run(Locations& at, const char*& concerned, AircraftEdit edit) {
-  concerned = at.program;
-  if (!LocateFiles(at)) return kProgramPathUnusable;
-  concerned = at.livery;
-  const ProfileStatus description = OpenProfile(at.livery, false);
-  if (description != ProfileStatus::Ok)
-    return description == ProfileStatus::Missing ? kLiveryMissing : ExitFor(description);
-  concerned = at.aircraft;
-  const ProfileStatus configuration = OpenProfile(at.aircraft, true);
-  if (configuration != ProfileStatus::Ok) return ExitFor(configuration);
-  ProfileStatus written = ProfileStatus::WriteFailed;
-  if (edit(at.livery, at.aircraft))
-    written = CommitProfile(at.aircraft);
-  else
-    DiscardProfile(at.aircraft);
-  if (written == ProfileStatus::WriteFailed) {
-    // A protected folder: the run again, with the rights to write there.
-    // Its result is one of ours, or it ended some other way and proved nothing.
-    const int again = RunAgainWithMoreRights();
-    if (again >= 0) return again < kExitCount ? again : kAircraftNotWritable;
-  }
-  return ExitFor(written);
-}
-
 }  // namespace
-
-std::string ReadProfileString(const char* file, const char* section, const char* key, const char* fallback) {
-  char buffer[kValueSize] = {};
-  ReadProfileValue(section, key, fallback, buffer, sizeof buffer, file);
-  return std::string(buffer);
-}
-
-bool WriteProfileString(const char* section, const char* key, const std::string& value, const char* file) {
-  return WriteProfileValue(section, key, value.c_str(), file);
-}
 
 int CountFltsimEntries(const char* file) {
   const std::string none[kVariantCount];
   int unused[kVariantCount];
   std::fill(std::begin(unused), std::end(unused), -1);
   return WalkEntries(file, 0, none, unused);
-}
-
-std::string EntrySectionName(int number) {
-  char name[kSectionSize];
-  FormatEntrySection(name, number);
-  return name;
-}
-
-void ReadVariantTitles(const char* livery, std::string (&titles)[2]) {
-  char source[kSectionSize];
-  FormatEntrySection(source, 0);
-  const std::string title = ReadProfileString(livery, source, "title", "");
-  for (std::size_t v = 0; v < kVariantCount; ++v) titles[v] = AsReadBack(title + VariantTable[v].title);
-}
-
-bool IsVariantTitle(const std::string& read, const std::string& title) {
-  return EqualsNoCase(read.c_str(), title.c_str());
-}
-
-int RunOnLivery(const char* program, AircraftEdit edit) {
-  Locations at = {};
-  const char* concerned = at.program;
-  const int result = Run(at, concerned, edit);
-  DiscardProfile(at.livery);
-  if (result != kRegistered) {
-    const Complaint& complaint = ComplaintTable[result];
-    const std::string line =
-        std::string(program) + ": " + complaint.problem + " (" + concerned + "): " + complaint.advice;
-    ReportToCaller(line.c_str());
-  }
-  return result;
 }
 
 int RunRegistration() { return RunOnLivery("setup", WriteEntries); }

@@ -5,12 +5,12 @@
 // down, so that the numbers stay without a gap; only the number in their
 // headers changes, and every other byte stays.
 //
-// RunUninstallation is the whole run; the platform's entry calls it and ends
-// the process with its result. The result is 0 only when none of the
-// livery's entries remain; otherwise aircraft.cfg is exactly as it was, and
-// the result and the line to the caller are those of the registration run.
+// RunUninstallation is the whole run, on the frame of LiveryRun.h: its
+// result is 0 only when none of the livery's entries remain.
 #ifndef REGISTRATION_UNINSTALLATION_H
 #define REGISTRATION_UNINSTALLATION_H
+
+#include "LiveryRun.h"
 
 int RunUninstallation();
 

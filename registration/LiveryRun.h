@@ -1,0 +1,67 @@
+// The frame that both programs share around their edit of aircraft.cfg:
+// finding livery.ini beside the program and aircraft.cfg one folder up,
+// opening both, committing the edit (or having the run made again with more
+// rights), and telling the caller in one line why a run failed. Also the
+// rule that both use to recognise a livery's entries: their titles.
+//
+// A program's entry calls its run (RunRegistration, RunUninstallation),
+// which hands its edit to RunOnLivery and ends the process with the result.
+// The result is 0 only when the edit stands in aircraft.cfg; otherwise
+// aircraft.cfg is exactly as it was, the result names the reason
+// (RegistrationExit), and one line to the caller says what is wrong, with
+// which file, and what to do.
+#ifndef REGISTRATION_LIVERY_RUN_H
+#define REGISTRATION_LIVERY_RUN_H
+
+#include <string>
+
+enum RegistrationExit {
+  kRegistered = 0,
+  kProgramPathUnusable = 1,  // the program's own path is unknown or too long
+  kLiveryMissing = 2,        // livery.ini absent or not a readable file
+  kAircraftMissing = 3,      // aircraft.cfg absent or not a readable file
+  kAircraftNotWritable = 4,  // aircraft.cfg read-only, or the new file could not be written
+  kUnsupportedEncoding = 5,  // livery.ini or aircraft.cfg not 8-bit text (UTF-16, NUL bytes)
+  kAircraftChanged = 6,      // another program changed aircraft.cfg during the run
+};
+
+// The suffixes that tell the two entries apart, in the order they are written.
+struct Variant {
+  const char* title;
+  const char* uiType;
+  const char* model;
+};
+extern const Variant VariantTable[2];
+
+// The value of key in section of file, at most 1023 characters; "" stands
+// for fallback, which every caller passes.
+std::string ReadProfileString(const char* file, const char* section, const char* key, const char* fallback);
+
+// Stores value under key in section of file; false when the write is refused.
+bool WriteProfileString(const char* section, const char* key, const std::string& value, const char* file);
+
+// A written value as a later read gives it back: blanks at both ends
+// trimmed, one matching pair of outer quotes removed, cut to what fits the
+// read buffer.
+std::string AsReadBack(const std::string& value);
+
+// The section name of entry number: "fltsim." and the number in plain decimal.
+std::string EntrySectionName(int number);
+
+// The title of each variant's entry, in VariantTable's order, formed from
+// livery.ini as a read of the written entry gives it back.
+void ReadVariantTitles(const char* livery, std::string (&titles)[2]);
+
+// True when a title read from an entry is a variant's title: blanks at both
+// ends ignored (a read has trimmed them) and ASCII case ignored.
+bool IsVariantTitle(const std::string& read, const std::string& title);
+
+// A program's whole run around its edit of aircraft.cfg: finds both files
+// from the program's own path, opens them, lets edit change aircraft.cfg
+// (false: refused), puts the new file in place (or has the run made again
+// with more rights, where the platform grants them), and tells the caller
+// what went wrong under the program's name. Returns the exit code.
+using AircraftEdit = bool (*)(const char* livery, const char* aircraft);
+int RunOnLivery(const char* program, AircraftEdit edit);
+
+#endif
