@@ -24,6 +24,15 @@ enum class ProfileStatus {
   Unsupported,  // an encoding this platform's layer does not write
   WriteFailed,  // the new file could not be made or put in place
   Changed,      // another program changed the file since it was opened
+  InUse,        // another program held the file past the wait for it
+  Stranded,     // a failed replace moved the file aside and it could not be put back
+};
+
+// What asking for the program's own path came to.
+enum class ProgramPath {
+  Found,
+  Unknown,    // the platform does not tell it, or it is too long for the buffer
+  Unnamable,  // it holds letters that the profile functions cannot be handed
 };
 
 // The path separator that joins a folder and a file name.
@@ -37,9 +46,11 @@ bool IsPathSeparator(char c);
 const char* NextPathChar(const char* text);
 
 // The running program's full path, as it was started (links kept), into
-// path; false when the platform does not tell it or it needs more than
-// size - 1 characters, and path then holds as much of it as fits.
-bool GetProgramPath(char* path, std::size_t size);
+// path, naming exactly the program's own file; Unknown when the platform
+// does not tell it or it needs more than size - 1 characters, and
+// Unnamable when no path in the platform's code page names it; path then
+// holds as much of a path as fits, for the message.
+ProgramPath GetProgramPath(char* path, std::size_t size);
 
 // Makes file available to the calls below; forWriting lets it be written.
 // Reading a file that was not opened reads defaults.
@@ -67,8 +78,17 @@ bool RemoveProfileSections(const std::vector<std::string>& names, const char* fi
 bool RenameProfileSections(const std::vector<std::pair<std::string, std::string>>& renames, const char* file);
 
 // Puts the written file in place as one whole; Ok without touching a file
-// that was not written.
+// that was not written. Where another program holds the file, each step is
+// tried again for about two seconds before the commit gives up with InUse.
 ProfileStatus CommitProfile(const char* file);
+
+// Why this run's last refused write was refused: InUse when another
+// program held the file past the wait, WriteFailed otherwise.
+ProfileStatus WhyRefused();
+
+// After a commit of file that ended Stranded: the file beside it that holds
+// its old contents.
+std::string OldContentsOf(const char* file);
 
 // Drops every write to file; the file on disk stays as it was.
 void DiscardProfile(const char* file);

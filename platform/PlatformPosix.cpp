@@ -19,19 +19,19 @@ bool IsPathSeparator(char c) { return c == '/'; }
 
 const char* NextPathChar(const char* text) { return text + 1; }
 
-bool GetProgramPath(char* path, std::size_t size) {
-  if (size == 0) return false;
+ProgramPath GetProgramPath(char* path, std::size_t size) {
+  if (size == 0) return ProgramPath::Unknown;
   path[0] = '\0';
   // The path that the program was started by, as the kernel took it: unlike
   // /proc/self/exe it keeps links, so a linked copy in another livery's
   // folder registers that livery. A relative one is taken against the folder
   // that is current at the start, which the run never leaves.
   const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  if (started == nullptr || *started == '\0') return false;
+  if (started == nullptr || *started == '\0') return ProgramPath::Unknown;
   std::string full;
   if (*started != '/') {
     char current[PATH_MAX];
-    if (getcwd(current, sizeof current) == nullptr) return false;
+    if (getcwd(current, sizeof current) == nullptr) return ProgramPath::Unknown;
     full = current;
     if (full.back() != '/') full += '/';
   }
@@ -39,7 +39,8 @@ bool GetProgramPath(char* path, std::size_t size) {
   const std::size_t length = std::min(full.size(), size - 1);
   std::memcpy(path, full.data(), length);
   path[length] = '\0';
-  return full.size() < size;
+  // Any bytes name a file here: a path is never unnamable.
+  return full.size() < size ? ProgramPath::Found : ProgramPath::Unknown;
 }
 
 // Here the rights to a file are the user's own; nothing is asked for.

@@ -2,6 +2,11 @@
 // its caller, and its rights. A protected folder refuses a user who is not
 // elevated: such a run starts the program again elevated, marked as that run
 // so that it never asks again.
+//
+// The profile functions take paths in the ANSI code page, which may not
+// hold every letter of a folder's name; the program's path is taken in
+// Unicode and handed on only where it converts exactly, so that no run ever
+// reads or writes another folder's files.
 #include <windows.h>
 // After the system header, which it builds on.
 #include <shellapi.h>
@@ -9,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Elevation.h"
 #include "Platform.h"
@@ -16,6 +22,7 @@
 namespace {
 
 constexpr char kElevatedRunMarker[] = "/elevated-run";
+constexpr wchar_t kElevatedRunMarkerWide[] = L"/elevated-run";
 
 // Set when a write was refused because the user lacks the rights.
 bool refusedForRights = false;
@@ -44,6 +51,62 @@ bool IsElevated() {
 }
 #endif
 
+// The running program's path as the system holds it; empty when unknown.
+std::wstring OwnPath() {
+  std::vector<wchar_t> path(32768);
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size()) return std::wstring();
+  return std::wstring(path.data(), length);
+}
+
+#ifdef PLAY_SYSTEM_FAULTS
+// A build for the tests: PLAY_NO_SHORT_NAMES plays a volume that keeps no
+// short names, where the documentation of GetShortPathName says it gives
+// back the long path.
+bool NoShortNames() { return std::getenv("PLAY_NO_SHORT_NAMES") != nullptr; }
+#else
+bool NoShortNames() { return false; }
+#endif
+
+std::wstring ShortPath(const std::wstring& path) {
+  if (NoShortNames()) return path;
+  std::vector<wchar_t> brief(32768);
+  const DWORD length = GetShortPathNameW(path.c_str(), brief.data(), static_cast<DWORD>(brief.size()));
+  if (length == 0 || length >= brief.size()) return std::wstring();
+  return std::wstring(brief.data(), length);
+}
+
+// The path in the ANSI code page; false where that is not exact: a letter
+// the code page lacks, or one it holds only by a best fit, which names some
+// other file. The way back must give the same path.
+bool InCodePage(const std::wstring& wide, std::string& narrow) {
+  if (wide.empty()) return false;
+  const int size = static_cast<int>(wide.size());
+  // UTF-8 as the code page holds every letter, and takes neither check.
+  const bool utf8 = GetACP() == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL defaulted = FALSE;
+  const int length =
+      WideCharToMultiByte(CP_ACP, flags, wide.data(), size, nullptr, 0, nullptr, utf8 ? nullptr : &defaulted);
+  if (length <= 0 || defaulted) return false;
+  narrow.assign(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, flags, wide.data(), size, &narrow[0], length, nullptr,
+                      utf8 ? nullptr : &defaulted);
+  if (defaulted) return false;
+  const int back = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow.data(), length, nullptr, 0);
+  std::wstring again(static_cast<std::size_t>(back > 0 ? back : 0), L'\0');
+  if (back > 0) MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow.data(), length, &again[0], back);
+  return again == wide;
+}
+
+// Copies text into path of size, cut to fit; true when it fitted whole.
+bool CopyCut(const std::string& text, char* path, std::size_t size) {
+  const std::size_t length = text.size() < size ? text.size() : size - 1;
+  std::memcpy(path, text.data(), length);
+  path[length] = '\0';
+  return text.size() < size;
+}
+
 }  // namespace
 
 void NoteRefusal() {
@@ -70,25 +133,42 @@ const char* NextPathChar(const char* text) {
   return text + 1;
 }
 
-bool GetProgramPath(char* path, std::size_t size) {
-  const DWORD length = GetModuleFileNameA(GetModuleHandleA(nullptr), path, static_cast<DWORD>(size));
-  return length > 0 && length < size;
+ProgramPath GetProgramPath(char* path, std::size_t size) {
+  if (size == 0) return ProgramPath::Unknown;
+  path[0] = '\0';
+  const std::wstring own = OwnPath();
+  if (own.empty()) return ProgramPath::Unknown;
+  // The path as it is, or else its short form, which holds only plain
+  // letters where the volume keeps short names.
+  std::string narrow;
+  if (InCodePage(own, narrow) || InCodePage(ShortPath(own), narrow))
+    return CopyCut(narrow, path, size) ? ProgramPath::Found : ProgramPath::Unknown;
+  // For the message only: the path with the letters that do not convert
+  // replaced, which is never opened.
+  const int length = WideCharToMultiByte(CP_ACP, 0, own.data(), static_cast<int>(own.size()), nullptr, 0,
+                                         nullptr, nullptr);
+  narrow.assign(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0)
+    WideCharToMultiByte(CP_ACP, 0, own.data(), static_cast<int>(own.size()), &narrow[0], length, nullptr,
+                        nullptr);
+  CopyCut(narrow, path, size);
+  return ProgramPath::Unnamable;
 }
 
 int RunAgainWithMoreRights() {
   if (!refusedForRights || IsElevatedRun() || IsElevated()) return -1;
-  char program[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(GetModuleHandleA(nullptr), program, sizeof program);
-  if (length == 0 || length >= sizeof program) return -1;
+  // Started by its exact path, as the system holds it.
+  const std::wstring program = OwnPath();
+  if (program.empty()) return -1;
   // The prompt is all the user sees; a refusal comes back as a failure.
-  SHELLEXECUTEINFOA run = {};
+  SHELLEXECUTEINFOW run = {};
   run.cbSize = sizeof run;
   run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  run.lpVerb = "runas";
-  run.lpFile = program;
-  run.lpParameters = kElevatedRunMarker;
+  run.lpVerb = L"runas";
+  run.lpFile = program.c_str();
+  run.lpParameters = kElevatedRunMarkerWide;
   run.nShow = SW_HIDE;
-  if (!ShellExecuteExA(&run) || run.hProcess == nullptr) return -1;
+  if (!ShellExecuteExW(&run) || run.hProcess == nullptr) return -1;
   WaitForSingleObject(run.hProcess, INFINITE);
   DWORD code = 0;
   const bool ended = GetExitCodeProcess(run.hProcess, &code) != 0;

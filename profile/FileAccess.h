@@ -17,8 +17,8 @@ struct FileSnapshot {
   bool readOnly;          // the read-only mark: no write bit at all, or the attribute
 };
 
-// The bytes of path and how it stood; false when it is absent or not a
-// readable regular file.
+// The bytes of path and how it stood; false when it is absent, not a
+// readable regular file, or held by another program past the wait.
 bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen);
 
 // How path stands now, without reading it; false when it is absent or not
@@ -36,5 +36,9 @@ inline bool StillAsSeen(const char* path, const FileSnapshot& seen) {
 // True when this run may replace path: no read-only mark, and the right to
 // write it. A refusal for lack of rights is remembered, for an elevated run.
 bool MayReplace(const char* path, const FileSnapshot& seen);
+
+// True once a step of this run gave up because another program held the
+// file past the wait for it; never where files are not held (POSIX).
+bool HeldByAnotherProgram();
 
 #endif

@@ -4,7 +4,7 @@
 //   FileReplacement replacement;
 //   if (!BeginReplacement(path, replacement)) ...      // nothing changed yet
 //   if (!WriteReplacement(replacement, bytes)) ...     // repeat as needed
-//   if (!CommitReplacement(replacement)) ...           // false: old file kept
+//   if (!CommitReplacement(replacement)) ...           // false: old file kept (but see stranded)
 //   RollBackReplacement(replacement);                  // on any failure
 //
 // The new file is made beside the one it replaces and flushed to disk before
@@ -12,6 +12,12 @@
 // replaced, when path is a symbolic link, so the link stays, and the new file
 // takes the old one's permission bits and, where allowed, its owner; on
 // Windows the system's replace keeps the old file's attributes and security.
+// There the replace is given a backup name beside the file, so that each of
+// its documented failures leaves every file under a name the commit knows:
+// a failed commit puts the old file back under its name and removes the
+// others, and where even that fails it removes nothing and names, in
+// stranded, the file that holds the old contents. A step that another
+// program's hold refuses is tried again for about two seconds first.
 // Written bytes are gathered into large writes, so that a file streamed in
 // many small pieces costs a system call per buffer, not per piece. A failed
 // commit rolls back by itself; rolling back twice is harmless.
@@ -23,6 +29,9 @@
 #include <string>
 #include <string_view>
 
+#include "FileAccess.h"
+#include "Platform.h"
+
 // How many written bytes are gathered before they go to the new file.
 constexpr std::size_t kReplacementBufferSize = 256 * 1024;
 
@@ -31,6 +40,8 @@ struct FileReplacement {
   std::string temp;           // the new file's own name while it has one
   std::intptr_t handle = -1;  // the open new file: a descriptor, or a Windows handle
   std::string pending;        // written bytes not yet handed to the new file
+  std::string backup;         // Windows: where the replace puts the old file
+  std::string stranded;       // after a failed commit: the old contents' name, if not put back
 };
 
 bool BeginReplacement(const char* path, FileReplacement& replacement);
@@ -49,6 +60,23 @@ inline bool WriteReplacement(FileReplacement& replacement, std::string_view byte
   }
   replacement.pending.append(bytes);
   return true;
+}
+
+// The file that held the old contents after this run's last stranded commit.
+inline std::string& StrandedFile() {
+  static std::string name;
+  return name;
+}
+
+// What a failed step of a replacement means to the run: Stranded where the
+// old contents were left under another name (noted in StrandedFile), InUse
+// where another program held a file past the wait, WriteFailed otherwise.
+inline ProfileStatus ReplacementFailure(const FileReplacement& replacement) {
+  if (!replacement.stranded.empty()) {
+    StrandedFile() = replacement.stranded;
+    return ProfileStatus::Stranded;
+  }
+  return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::WriteFailed;
 }
 
 #endif

@@ -83,6 +83,9 @@ FileSnapshot SnapshotOf(const struct stat& info) {
 
 }  // namespace
 
+// Files here have no mandatory locks: no other program holds them.
+bool HeldByAnotherProgram() { return false; }
+
 bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen) {
   // Non-blocking, so that a pipe in the file's place cannot hold the run.
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

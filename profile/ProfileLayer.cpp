@@ -65,7 +65,8 @@ OpenedProfile* EditableProfile(const char* file) {
 ProfileStatus OpenProfile(const char* file, bool forWriting) {
   std::string bytes;
   FileSnapshot seen{};
-  if (!ReadWholeFile(file, bytes, seen)) return ProfileStatus::Missing;
+  if (!ReadWholeFile(file, bytes, seen))
+    return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::Missing;
   // 8-bit lines must never go into what Windows reads as Unicode.
   if (!IsEightBitText(bytes)) return ProfileStatus::Unsupported;
   Forget(file);
@@ -116,7 +117,7 @@ ProfileStatus CommitProfile(const char* file) {
     return ProfileStatus::Ok;
   }
   FileReplacement replacement;
-  if (!BeginReplacement(file, replacement)) return ProfileStatus::WriteFailed;
+  if (!BeginReplacement(file, replacement)) return ReplacementFailure(replacement);
   if (!opened->profile.WriteTo(
           [&replacement](std::string_view piece) { return WriteReplacement(replacement, piece); })) {
     RollBackReplacement(replacement);
@@ -127,9 +128,13 @@ ProfileStatus CommitProfile(const char* file) {
     RollBackReplacement(replacement);
     return ProfileStatus::Changed;
   }
-  if (!CommitReplacement(replacement)) return ProfileStatus::WriteFailed;
+  if (!CommitReplacement(replacement)) return ReplacementFailure(replacement);
   Forget(file);
   return ProfileStatus::Ok;
 }
+
+ProfileStatus WhyRefused() { return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::WriteFailed; }
+
+std::string OldContentsOf(const char*) { return StrandedFile(); }
 
 void DiscardProfile(const char* file) { Forget(file); }

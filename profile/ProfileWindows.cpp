@@ -1,9 +1,9 @@
 // The profile calls of the platform boundary on Windows, for the setup
 // program: the system's own private-profile functions.
 // A file opened for writing is edited in a working copy beside it, made at
-// the first write, which replaces the file in one step at the commit, so
-// that a failure half-way leaves the user's file exactly as it was and a run
-// that writes nothing leaves it untouched.
+// the first write, whose contents replace the file in one step at the
+// commit (FileReplacement), so that a failure half-way leaves the user's
+// file exactly as it was and a run that writes nothing leaves it untouched.
 //
 // The system's functions take a UTF-8 byte-order mark for part of the first
 // line and miss a section header behind it; so a file that starts with the
@@ -19,6 +19,7 @@
 
 #include "Elevation.h"
 #include "FileAccess.h"
+#include "FileReplacement.h"
 #include "Platform.h"
 
 namespace {
@@ -49,14 +50,6 @@ const char* ReadPath(const char* file) {
   return file;
 }
 
-bool CanRead(const char* file) {
-  const HANDLE handle = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(handle);
-  return true;
-}
-
 bool ReadBytes(const char* file, std::string& bytes) {
   FileSnapshot unused{};
   return ReadWholeFile(file, bytes, unused);
@@ -79,19 +72,15 @@ bool WriteWholeFile(const char* file, std::string_view bytes) {
   return ok;
 }
 
-// A new file in folder holding the bytes of file without its byte-order
-// mark; its name into copy. False, and no file left, when that fails.
-bool CopyWithoutMark(const char* file, const std::string& folder, std::string& copy) {
-  std::string bytes;
-  if (!ReadBytes(file, bytes)) return false;
+// A new file in folder holding bytes without a leading byte-order mark; its
+// name into copy. False, and no file left, when that fails.
+bool CopyWithoutMark(std::string_view bytes, const std::string& folder, std::string& copy) {
   char name[MAX_PATH];
   if (GetTempFileNameA(folder.c_str(), "cfg", 0, name) == 0) {
     NoteRefusal();
     return false;
   }
-  const std::string_view rest = std::string_view(bytes).substr(
-      std::string_view(bytes).substr(0, 3) == kUtf8Mark ? kUtf8Mark.size() : 0);
-  if (!WriteWholeFile(name, rest)) {
+  if (!WriteWholeFile(name, bytes.substr(bytes.substr(0, 3) == kUtf8Mark ? kUtf8Mark.size() : 0))) {
     DeleteFileA(name);
     return false;
   }
@@ -99,16 +88,7 @@ bool CopyWithoutMark(const char* file, const std::string& folder, std::string& c
   return true;
 }
 
-bool StartsWithMark(const char* file) {
-  const HANDLE handle = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  char start[3] = {};
-  DWORD got = 0;
-  const bool read = ReadFile(handle, start, sizeof start, &got, nullptr) != 0;
-  CloseHandle(handle);
-  return read && std::string_view(start, got) == kUtf8Mark;
-}
+bool StartsWithMark(std::string_view bytes) { return bytes.substr(0, 3) == kUtf8Mark; }
 
 // The folder part of file, separator included; "." when it has none.
 std::string FolderOf(const char* file) {
@@ -129,12 +109,14 @@ void DeleteCopies(OpenedFile& opened) {
 
 ProfileStatus OpenProfile(const char* file, bool forWriting) {
   FileSnapshot seen{};
-  if (!SnapshotFile(file, seen) || !CanRead(file)) return ProfileStatus::Missing;
-  OpenedFile opened{seen, forWriting, StartsWithMark(file), std::string(), std::string()};
+  std::string bytes;
+  if (!ReadWholeFile(file, bytes, seen))
+    return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::Missing;
+  OpenedFile opened{seen, forWriting, StartsWithMark(bytes), std::string(), std::string()};
   if (opened.marked) {
     char temporary[MAX_PATH];
     const DWORD length = GetTempPathA(sizeof temporary, temporary);
-    if (length == 0 || length >= sizeof temporary || !CopyWithoutMark(file, temporary, opened.reading))
+    if (length == 0 || length >= sizeof temporary || !CopyWithoutMark(bytes, temporary, opened.reading))
       return ProfileStatus::Missing;
   }
   if (forWriting || opened.marked) {
@@ -157,7 +139,9 @@ bool WriteProfileValue(const char* section, const char* key, const char* value, 
   if (found == opened.end() || !found->second.forWriting) return false;
   OpenedFile& edited = found->second;
   if (edited.working.empty()) {
-    if (!MayReplace(file, edited.seen) || !CopyWithoutMark(file, FolderOf(file), edited.working))
+    std::string bytes;
+    if (!MayReplace(file, edited.seen) || !ReadBytes(file, bytes) ||
+        !CopyWithoutMark(bytes, FolderOf(file), edited.working))
       return false;
     if (!edited.reading.empty()) DeleteFileA(edited.reading.c_str());
     edited.reading.clear();
@@ -180,19 +164,27 @@ ProfileStatus CommitProfile(const char* file) {
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, edited.working.c_str());
   ProfileStatus status = ProfileStatus::Ok;
   std::string bytes;
-  if (edited.marked && !(ReadBytes(edited.working.c_str(), bytes) &&
-                         WriteWholeFile(edited.working.c_str(), std::string(kUtf8Mark) + bytes)))
+  FileReplacement replacement;
+  if (!ReadBytes(edited.working.c_str(), bytes))
     status = ProfileStatus::WriteFailed;
-  if (status == ProfileStatus::Ok && !StillAsSeen(file, edited.seen)) status = ProfileStatus::Changed;
-  if (status == ProfileStatus::Ok &&
-      !ReplaceFileA(file, edited.working.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
-    NoteRefusal();
+  else if (!StillAsSeen(file, edited.seen))
+    status = ProfileStatus::Changed;
+  else if (!BeginReplacement(file, replacement))
+    status = ReplacementFailure(replacement);
+  else if (!WriteReplacement(replacement, edited.marked ? kUtf8Mark : std::string_view()) ||
+           !WriteReplacement(replacement, bytes)) {
+    RollBackReplacement(replacement);
     status = ProfileStatus::WriteFailed;
+  } else if (!CommitReplacement(replacement)) {
+    status = ReplacementFailure(replacement);
   }
-  if (status == ProfileStatus::Ok) edited.working.clear();
   DeleteCopies(edited);
   return status;
 }
+
+ProfileStatus WhyRefused() { return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::WriteFailed; }
+
+std::string OldContentsOf(const char*) { return StrandedFile(); }
 
 void DiscardProfile(const char* file) {
   auto& opened = OpenedFiles();

@@ -19,27 +19,63 @@ constexpr std::size_t kSectionSize = 64;
 constexpr std::size_t kValueSize = 1024;
 constexpr std::size_t kVariantCount = sizeof VariantTable / sizeof VariantTable[0];
 
-// What each failure tells the caller, by exit code, in the README's words.
+// What each outcome tells the caller, in the README's words: its exit code,
+// what is wrong and what to do. The first row of each code is the one that
+// an elevated run's result stands for.
 struct Complaint {
+  int exit;
   const char* problem;
   const char* advice;
 };
+enum Outcome {
+  kDone,
+  kPathUnknown,
+  kLiveryAbsent,
+  kAircraftAbsent,
+  kNotWritable,
+  kNotEightBit,
+  kChangedMeanwhile,
+  kHeldByAnother,
+  kOldContentsAside,
+  kFolderUnnamable,
+  kLiveryHeld,
+};
 const Complaint ComplaintTable[] = {
-    {"", ""},
-    {"the program's own path is unknown, or too long for the paths formed from it",
+    {kRegistered, "", ""},
+    {kProgramPathUnusable, "the program's own path is unknown, or too long for the paths formed from it",
      "move the aircraft to a shorter path"},
-    {"livery.ini is missing beside the program or is not a readable file",
+    {kLiveryMissing, "livery.ini is missing beside the program or is not a readable file",
      "put the livery folder back together"},
-    {"aircraft.cfg is missing one folder up or is not a readable file",
+    {kAircraftMissing, "aircraft.cfg is missing one folder up or is not a readable file",
      "the livery folder belongs inside the aircraft's folder"},
-    {"aircraft.cfg is read-only, or its new version could not be written",
+    {kAircraftNotWritable, "aircraft.cfg is read-only, or its new version could not be written",
      "clear the read-only mark or free space, then run again"},
-    {"the file is not 8-bit text (UTF-16, or NUL bytes), which this program does not write",
+    {kUnsupportedEncoding,
+     "the file is not 8-bit text (UTF-16, or NUL bytes), which this program does not write",
      "save the file as plain text"},
-    {"another program changed aircraft.cfg while this one ran", "close the other program, then run again"},
+    {kAircraftChanged, "another program changed aircraft.cfg while this one ran",
+     "close the other program, then run again"},
+    {kAircraftInUse, "aircraft.cfg is in use by another program",
+     "close the simulator or the program that holds it, then run again"},
+    {kAircraftStranded,
+     "a failed replace left the old aircraft.cfg under another name, and it could not be put back",
+     "rename that file to aircraft.cfg"},
+    {kProgramPathUnusable,
+     "a folder's name in the program's path holds letters that this Windows cannot hand to the profile "
+     "functions",
+     "rename the livery's folder (or the aircraft's) with plain letters"},
+    {kAircraftInUse, "livery.ini is in use by another program",
+     "close the program that holds it, then run again"},
 };
 
-constexpr int kExitCount = sizeof ComplaintTable / sizeof ComplaintTable[0];
+constexpr int kComplaintCount = sizeof ComplaintTable / sizeof ComplaintTable[0];
+
+// The outcome that an exit code stands for: the first of its rows.
+int OutcomeOfExit(int exit) {
+  for (int outcome = 0; outcome < kComplaintCount; ++outcome)
+    if (ComplaintTable[outcome].exit == exit) return outcome;
+  return kNotWritable;
+}
 
 struct Locations {
   char program[kPathSize];
@@ -58,11 +94,12 @@ bool EqualsNoCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-// Finds livery.ini beside the program and aircraft.cfg one folder up. False
-// when the program's path is unknown, has no folder, or would have to be cut
-// to fit: a cut path names some other place.
-bool LocateFiles(Locations& at) {
-  if (!GetProgramPath(at.program, sizeof at.program)) return false;
+// Finds livery.ini beside the program and aircraft.cfg one folder up. Not
+// Found when the program's path is unknown or unnamable, has no folder, or
+// would have to be cut to fit: a cut path names some other place.
+ProgramPath LocateFiles(Locations& at) {
+  const ProgramPath program = GetProgramPath(at.program, sizeof at.program);
+  if (program != ProgramPath::Found) return program;
 
   char drive[3] = {};
   const char* rest = at.program;
@@ -74,7 +111,7 @@ bool LocateFiles(Locations& at) {
   for (const char* p = rest; *p != '\0'; p = NextPathChar(p))
     if (IsPathSeparator(*p)) folderEnd = p + 1;
   const std::size_t folderLength = static_cast<std::size_t>(folderEnd - rest);
-  if (folderLength == 0 || folderLength >= kPartSize) return false;
+  if (folderLength == 0 || folderLength >= kPartSize) return ProgramPath::Unknown;
   char folder[kPartSize] = {};
   std::memcpy(folder, rest, folderLength);
 
@@ -82,49 +119,62 @@ bool LocateFiles(Locations& at) {
       std::snprintf(at.livery, kPathSize, "%s%s%slivery.ini", drive, folder, kPathSeparator);
   const int aircraftLength = std::snprintf(at.aircraft, kPathSize, "%s%s%s..%saircraft.cfg", drive, folder,
                                            kPathSeparator, kPathSeparator);
-  return liveryLength > 0 && static_cast<std::size_t>(liveryLength) < kPathSize && aircraftLength > 0 &&
-         static_cast<std::size_t>(aircraftLength) < kPathSize;
+  const bool fits = liveryLength > 0 && static_cast<std::size_t>(liveryLength) < kPathSize &&
+                   aircraftLength > 0 && static_cast<std::size_t>(aircraftLength) < kPathSize;
+  return fits ? ProgramPath::Found : ProgramPath::Unknown;
 }
 
-int ExitFor(ProfileStatus status) {
+// The outcome of a status of aircraft.cfg.
+int OutcomeFor(ProfileStatus status) {
   switch (status) {
     case ProfileStatus::Ok:
-      return kRegistered;
+      return kDone;
     case ProfileStatus::Missing:
-      return kAircraftMissing;
+      return kAircraftAbsent;
     case ProfileStatus::WriteFailed:
-      return kAircraftNotWritable;
+      return kNotWritable;
     case ProfileStatus::Unsupported:
-      return kUnsupportedEncoding;
+      return kNotEightBit;
     case ProfileStatus::Changed:
-      return kAircraftChanged;
+      return kChangedMeanwhile;
+    case ProfileStatus::InUse:
+      return kHeldByAnother;
+    case ProfileStatus::Stranded:
+      return kOldContentsAside;
   }
-  return kAircraftNotWritable;
+  return kNotWritable;
 }
 
-// The run up to its result; concerned becomes the file that the result is about.
-int Run(Locations& at, const char*& concerned, AircraftEdit edit) {
+// The run up to its outcome; concerned becomes the file that it is about.
+int Run(Locations& at, std::string& concerned, AircraftEdit edit) {
+  const ProgramPath program = LocateFiles(at);
   concerned = at.program;
-  if (!LocateFiles(at)) return kProgramPathUnusable;
+  if (program != ProgramPath::Found)
+    return program == ProgramPath::Unnamable ? kFolderUnnamable : kPathUnknown;
   concerned = at.livery;
   const ProfileStatus description = OpenProfile(at.livery, false);
-  if (description != ProfileStatus::Ok)
-    return description == ProfileStatus::Missing ? kLiveryMissing : ExitFor(description);
+  if (description == ProfileStatus::Missing) return kLiveryAbsent;
+  if (description == ProfileStatus::InUse) return kLiveryHeld;
+  if (description != ProfileStatus::Ok) return OutcomeFor(description);
   concerned = at.aircraft;
   const ProfileStatus configuration = OpenProfile(at.aircraft, true);
-  if (configuration != ProfileStatus::Ok) return ExitFor(configuration);
+  if (configuration != ProfileStatus::Ok) return OutcomeFor(configuration);
   ProfileStatus written = ProfileStatus::WriteFailed;
-  if (edit(at.livery, at.aircraft))
+  if (edit(at.livery, at.aircraft)) {
     written = CommitProfile(at.aircraft);
-  else
+  } else {
+    written = WhyRefused();
     DiscardProfile(at.aircraft);
+  }
+  if (written == ProfileStatus::Stranded) concerned = OldContentsOf(at.aircraft);
   if (written == ProfileStatus::WriteFailed) {
     // A protected folder: the run again, with the rights to write there.
-    // Its result is one of ours, or it ended some other way and proved nothing.
+    // Its result is one of ours, or it ended some other way and proved
+    // nothing. A file that another program holds is no such case.
     const int again = RunAgainWithMoreRights();
-    if (again >= 0) return again < kExitCount ? again : kAircraftNotWritable;
+    if (again >= 0) return OutcomeOfExit(again);
   }
-  return ExitFor(written);
+  return OutcomeFor(written);
 }
 
 }  // namespace
@@ -168,14 +218,13 @@ bool IsVariantTitle(const std::string& read, const std::string& title) {
 
 int RunOnLivery(const char* program, AircraftEdit edit) {
   Locations at = {};
-  const char* concerned = at.program;
-  const int result = Run(at, concerned, edit);
+  std::string concerned;
+  const Complaint& complaint = ComplaintTable[Run(at, concerned, edit)];
   DiscardProfile(at.livery);
-  if (result != kRegistered) {
-    const Complaint& complaint = ComplaintTable[result];
+  if (complaint.exit != kRegistered) {
     const std::string line =
         std::string(program) + ": " + complaint.problem + " (" + concerned + "): " + complaint.advice;
     ReportToCaller(line.c_str());
   }
-  return result;
+  return complaint.exit;
 }

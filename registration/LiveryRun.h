@@ -7,7 +7,9 @@
 // A program's entry calls its run (RunRegistration, RunUninstallation),
 // which hands its edit to RunOnLivery and ends the process with the result.
 // The result is 0 only when the edit stands in aircraft.cfg; otherwise
-// aircraft.cfg is exactly as it was, the result names the reason
+// aircraft.cfg is exactly as it was (but for code 8, when the system's
+// replace failed half-way and even putting the file back failed), the
+// result names the reason
 // (RegistrationExit), and one line to the caller says what is wrong, with
 // which file, and what to do.
 #ifndef REGISTRATION_LIVERY_RUN_H
@@ -23,6 +25,8 @@ enum RegistrationExit {
   kAircraftNotWritable = 4,  // aircraft.cfg read-only, or the new file could not be written
   kUnsupportedEncoding = 5,  // livery.ini or aircraft.cfg not 8-bit text (UTF-16, NUL bytes)
   kAircraftChanged = 6,      // another program changed aircraft.cfg during the run
+  kAircraftInUse = 7,        // another program holds aircraft.cfg (Windows only)
+  kAircraftStranded = 8,     // a failed replace left aircraft.cfg's old contents under another name
 };
 
 // The suffixes that tell the two entries apart, in the order they are written.

@@ -159,6 +159,9 @@ void ExpectRegisteredUnderADoubleByteName(Program program) {
   freelocale(japanese);
   program.name = "\xE8\xA1\xA8.exe";
   AircraftTree tree(program, kThreeEntries, kRedLivery);
+  const fs::path named = tree.aircraftFolder / "\xE8\xA1\xA8";
+  fs::rename(tree.liveryFolder, named);
+  tree.liveryFolder = named;
   EXPECT_EQ(tree.Run([] { setenv("LC_ALL", "ja_JP.UTF-8", 1); }), kRegistered);
   EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(RunCases().front().expected));
 }
@@ -307,6 +310,9 @@ void ExpectComplaint(const std::string& errors, const std::string& program, int 
       {kUnsupportedEncoding,
        {"the file is not 8-bit text (UTF-16, or NUL bytes), which this program does not write",
         "save the file as plain text"}},
+      {kAircraftInUse,
+       {"aircraft.cfg is in use by another program",
+        "close the simulator or the program that holds it, then run again"}},
   };
   const auto& [problem, advice] = kComplaints.at(code);
   const std::string head = program + ": " + problem + " (";
@@ -336,7 +342,10 @@ void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const Failure
   const std::string before = existed ? ReadFile(tree.Config()) : "";
   const auto files = ListTree(tree.temp.Path());
   std::string errors;
-  EXPECT_EQ(tree.Run(c.prepareChild, &errors), c.expected) << c.why;
+  {
+    const std::shared_ptr<void> meanwhile = c.during ? c.during(tree) : nullptr;
+    EXPECT_EQ(tree.Run(c.prepareChild, &errors), c.expected) << c.why;
+  }
   ExpectComplaint(errors, program.calledAs, c.expected, c.concerned);
   EXPECT_EQ(fs::is_regular_file(tree.Config()), existed) << c.why;
   if (existed) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ struct FailureCase {
   int expected;
   const char* concerned;  // the file the complaint names: livery.ini, aircraft.cfg, or "" for the program
   bool nativeOnly;        // a cause the Windows functions handle themselves
+  // What stands while the program runs, such as another program holding a
+  // file; it ends when the object returned goes.
+  std::function<std::shared_ptr<void>(AircraftTree&)> during = {};
 };
 inline void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.why; }
 const std::vector<FailureCase>& FailureCases();
@@ -81,9 +85,9 @@ const std::vector<FailureCase>& FailureCases();
 void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const FailureCase& c,
                                            const std::string& aircraft = kThreeEntries);
 
-// Runs the Windows program under Wine named with a double-byte character of
-// code page 932 whose second byte is a backslash, and checks that it
-// registers the worked example.
+// Runs the Windows program under Wine, it and its livery folder named with a
+// double-byte character of code page 932 whose second byte is a backslash,
+// and checks that it registers the worked example.
 void ExpectRegisteredUnderADoubleByteName(Program program);
 
 // The cases of taking the red livery out again: the same fields as a

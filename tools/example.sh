@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build -j2 >/dev/null
+# The build's own progress lines, which say how far it is; errors show in full.
+echo "building the Linux programs and both Windows builds (a few minutes on a new machine)"
+cmake --build build -j2 | { grep --line-buffered -E '^\[ *[0-9]+%\]' || true; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
