@@ -28,6 +28,11 @@ enum class ProfileStatus {
   Stranded,     // a failed replace moved the file aside and it could not be put back
 };
 
+// How a profile file's text is encoded: 8-bit text in the platform's code
+// page (the system's ANSI code page on Windows; on Linux, which stands in
+// for a Western Windows, code page 1252), or UTF-8.
+enum class TextEncoding { CodePage, Utf8 };
+
 // What asking for the program's own path came to.
 enum class ProgramPath {
   Found,
@@ -76,6 +81,16 @@ bool RemoveProfileSections(const std::vector<std::string>& names, const char* fi
 // header keeps its own spelling of the start the names share. False when
 // refused. The program's own profile layer has this call.
 bool RenameProfileSections(const std::vector<std::pair<std::string, std::string>>& renames, const char* file);
+
+// The encoding of a file opened by OpenProfile, as its bytes show it: UTF-8
+// when it starts with the UTF-8 mark, or holds bytes from 0x80 up and all of
+// them in well-formed UTF-8 sequences; the code page otherwise, plain ASCII
+// included.
+TextEncoding ProfileEncoding(const char* file);
+
+// text, encoded as from, in the encoding to; a character that to cannot
+// hold becomes '?' (never a look-alike that changes its meaning).
+std::string ConvertText(const std::string& text, TextEncoding from, TextEncoding to);
 
 // Puts the written file in place as one whole; Ok without touching a file
 // that was not written. Where another program holds the file, each step is

@@ -43,6 +43,76 @@ ProgramPath GetProgramPath(char* path, std::size_t size) {
   return full.size() < size ? ProgramPath::Found : ProgramPath::Unknown;
 }
 
+namespace {
+
+// Code page 1252, as a Western Windows has it, from 0x80 to 0x9F; from 0xA0
+// up its bytes are the code points of the same number. The five bytes that
+// it leaves unassigned stand for the code points of their number, as the
+// Windows conversion takes them.
+constexpr char32_t kCodePage1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+char ToCodePage1252(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  for (std::size_t i = 0; i < 32; ++i)
+    if (kCodePage1252High[i] == c) return static_cast<char>(0x80 + i);
+  return '?';
+}
+
+// The next code point of UTF-8 text from at on; a malformed sequence
+// counts as one code point that no code page holds.
+char32_t NextCodePoint(const std::string& text, std::size_t& at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || at + length - 1 > text.size()) return 0xFFFD;
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[at]);
+    if ((next & 0xC0) != 0x80) return 0xFFFD;
+    c = (c << 6) | (next & 0x3F);
+    ++at;
+  }
+  return c;
+}
+
+}  // namespace
+
+std::string ConvertText(const std::string& text, TextEncoding from, TextEncoding to) {
+  if (from == to) return text;
+  std::string out;
+  out.reserve(text.size() * (to == TextEncoding::Utf8 ? 2 : 1));
+  if (to == TextEncoding::Utf8) {
+    for (const char byte : text) {
+      const unsigned char b = static_cast<unsigned char>(byte);
+      AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kCodePage1252High[b - 0x80] : b);
+    }
+  } else {
+    for (std::size_t at = 0; at < text.size();) out += ToCodePage1252(NextCodePoint(text, at));
+  }
+  return out;
+}
+
 // Here the rights to a file are the user's own; nothing is asked for.
 int RunAgainWithMoreRights() { return -1; }
 

@@ -155,6 +155,26 @@ ProgramPath GetProgramPath(char* path, std::size_t size) {
   return ProgramPath::Unnamable;
 }
 
+std::string ConvertText(const std::string& text, TextEncoding from, TextEncoding to) {
+  const UINT source = from == TextEncoding::Utf8 ? CP_UTF8 : CP_ACP;
+  const UINT target = to == TextEncoding::Utf8 ? CP_UTF8 : CP_ACP;
+  if (from == to || text.empty() || GetACP() == CP_UTF8) return text;
+  const int size = static_cast<int>(text.size());
+  const int wideLength = MultiByteToWideChar(source, 0, text.data(), size, nullptr, 0);
+  if (wideLength <= 0) return std::string(text.size(), '?');
+  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+  MultiByteToWideChar(source, 0, text.data(), size, &wide[0], wideLength);
+  // Into the code page without best fit: a letter it lacks becomes '?'.
+  const DWORD flags = target == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* fallback = target == CP_UTF8 ? nullptr : "?";
+  const int length =
+      WideCharToMultiByte(target, flags, wide.data(), wideLength, nullptr, 0, fallback, nullptr);
+  if (length <= 0) return std::string(text.size(), '?');
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(target, flags, wide.data(), wideLength, &out[0], length, fallback, nullptr);
+  return out;
+}
+
 int RunAgainWithMoreRights() {
   if (!refusedForRights || IsElevatedRun() || IsElevated()) return -1;
   // Started by its exact path, as the system holds it.

@@ -11,6 +11,7 @@
 #include "FileReplacement.h"
 #include "Platform.h"
 #include "ProfileFile.h"
+#include "TextEncoding.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct OpenedProfile {
   FileSnapshot seen;  // the file as it was read, to notice other writers
   bool forWriting;
   bool written;  // holds edits that are not on disk yet
+  TextEncoding encoding;
 };
 
 // A run opens two files; a list compared by path costs less per read than a
@@ -70,8 +72,15 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
   // 8-bit lines must never go into what Windows reads as Unicode.
   if (!IsEightBitText(bytes)) return ProfileStatus::Unsupported;
   Forget(file);
-  OpenedProfiles().push_back(OpenedProfile{file, ProfileFile(std::move(bytes)), seen, forWriting, false});
+  const TextEncoding encoding = ClassifyText(bytes);
+  OpenedProfiles().push_back(
+      OpenedProfile{file, ProfileFile(std::move(bytes)), seen, forWriting, false, encoding});
   return ProfileStatus::Ok;
+}
+
+TextEncoding ProfileEncoding(const char* file) {
+  const OpenedProfile* opened = FindOpened(file);
+  return opened == nullptr ? TextEncoding::CodePage : opened->encoding;
 }
 
 void ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,

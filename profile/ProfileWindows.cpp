@@ -21,6 +21,7 @@
 #include "FileAccess.h"
 #include "FileReplacement.h"
 #include "Platform.h"
+#include "TextEncoding.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ struct OpenedFile {
   bool marked;          // starts with a UTF-8 byte-order mark
   std::string reading;  // a copy without the mark, read until the first write
   std::string working;  // the working copy beside the file, from the first write on
+  TextEncoding encoding;
 };
 
 std::map<std::string, OpenedFile>& OpenedFiles() {
@@ -112,18 +114,22 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
   std::string bytes;
   if (!ReadWholeFile(file, bytes, seen))
     return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::Missing;
-  OpenedFile opened{seen, forWriting, StartsWithMark(bytes), std::string(), std::string()};
+  OpenedFile opened{seen, forWriting, StartsWithMark(bytes), std::string(), std::string(), ClassifyText(bytes)};
   if (opened.marked) {
     char temporary[MAX_PATH];
     const DWORD length = GetTempPathA(sizeof temporary, temporary);
     if (length == 0 || length >= sizeof temporary || !CopyWithoutMark(bytes, temporary, opened.reading))
       return ProfileStatus::Missing;
   }
-  if (forWriting || opened.marked) {
-    DiscardProfile(file);
-    OpenedFiles()[file] = opened;
-  }
+  DiscardProfile(file);
+  OpenedFiles()[file] = opened;
   return ProfileStatus::Ok;
+}
+
+TextEncoding ProfileEncoding(const char* file) {
+  const auto& opened = OpenedFiles();
+  const auto found = opened.find(file);
+  return found == opened.end() ? TextEncoding::CodePage : found->second.encoding;
 }
 
 void ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,

@@ -207,8 +207,13 @@ std::string EntrySectionName(int number) {
   return name;
 }
 
-void ReadVariantTitles(const char* livery, std::string (&titles)[2]) {
-  const std::string title = ReadProfileString(livery, EntrySectionName(0).c_str(), "title", "");
+std::string ReadLiveryValue(const char* livery, const char* key, const char* aircraft) {
+  const std::string value = ReadProfileString(livery, EntrySectionName(0).c_str(), key, "");
+  return ConvertText(value, ProfileEncoding(livery), ProfileEncoding(aircraft));
+}
+
+void ReadVariantTitles(const char* livery, const char* aircraft, std::string (&titles)[2]) {
+  const std::string title = ReadLiveryValue(livery, "title", aircraft);
   for (std::size_t v = 0; v < kVariantCount; ++v) titles[v] = AsReadBack(title + VariantTable[v].title);
 }
 

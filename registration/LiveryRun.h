@@ -52,9 +52,13 @@ std::string AsReadBack(const std::string& value);
 // The section name of entry number: "fltsim." and the number in plain decimal.
 std::string EntrySectionName(int number);
 
+// The value of key in livery.ini's entry, in aircraft.cfg's own encoding:
+// converted where the two files' encodings differ, as read where they agree.
+std::string ReadLiveryValue(const char* livery, const char* key, const char* aircraft);
+
 // The title of each variant's entry, in VariantTable's order, formed from
-// livery.ini as a read of the written entry gives it back.
-void ReadVariantTitles(const char* livery, std::string (&titles)[2]);
+// livery.ini as a read of the entry written into aircraft.cfg gives it back.
+void ReadVariantTitles(const char* livery, const char* aircraft, std::string (&titles)[2]);
 
 // True when a title read from an entry is a variant's title: blanks at both
 // ends ignored (a read has trimmed them) and ASCII case ignored.

@@ -68,15 +68,14 @@ int WalkEntries(const char* file, int from, const std::string (&titles)[kVariant
 // that holds its variant gets only the values that would read differently,
 // so that a second run writes nothing at all.
 bool WriteEntries(const char* livery, const char* aircraft) {
-  const std::string source = EntrySectionName(0);
   std::string values[kVariantCount][kKeyCount];
   for (std::size_t v = 0; v < kVariantCount; ++v)
     for (std::size_t k = 0; k < kKeyCount; ++k)
-      values[v][k] = ReadProfileString(livery, source.c_str(), LiveryKeyTable[k], "") +
-                     SuffixFor(LiveryKeyTable[k], VariantTable[v]);
+      values[v][k] =
+          ReadLiveryValue(livery, LiveryKeyTable[k], aircraft) + SuffixFor(LiveryKeyTable[k], VariantTable[v]);
   // Formed as uninstall forms them, so that it finds what this run wrote.
   std::string titles[kVariantCount];
-  ReadVariantTitles(livery, titles);
+  ReadVariantTitles(livery, aircraft, titles);
   int found[kVariantCount];
   std::fill(std::begin(found), std::end(found), -1);
   int firstFree = WalkEntries(aircraft, 0, titles, found);

@@ -13,7 +13,7 @@ namespace {
 // before it, up to the first free entry; the entries above stay.
 bool RemoveEntries(const char* livery, const char* aircraft) {
   std::string titles[2];
-  ReadVariantTitles(livery, titles);
+  ReadVariantTitles(livery, aircraft, titles);
   std::vector<int> removed;
   int firstFree = 0;
   for (;; ++firstFree) {

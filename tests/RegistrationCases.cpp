@@ -50,6 +50,16 @@ Values Red2D() {
   return {{"title", "Jet Red 2D"}, {"model", "2D"}, {"texture", "Red"}, {"ui_type", "Jet 2D only"}};
 }
 
+// A description in UTF-8, and its entries as they go into an aircraft in
+// code page 1252, which holds both letters.
+constexpr char kDusseldorfUtf8[] = "[fltsim.0]\ntitle=D\xC3\xBCsseldorf \xC3\x9Cnited\ntexture=Blau\n";
+Values DusseldorfFull() { return {{"title", "D\xFCsseldorf \xDCnited Full"}, {"texture", "Blau"}}; }
+Values Dusseldorf2D() {
+  return {{"title", "D\xFCsseldorf \xDCnited 2D"}, {"texture", "Blau"}, {"model", "2D"}, {"ui_type", " 2D only"}};
+}
+// An aircraft in code page 1252: its fourth entry's title has the byte E9.
+const std::string kLiberte = std::string(kThreeEntries) + "[fltsim.3]\ntitle=Air Libert\xE9\n";
+
 }  // namespace
 
 const std::vector<RunCase>& RunCases() {
@@ -117,7 +127,31 @@ const std::vector<RunCase>& RunCases() {
               "\xEF\xBB\xBF" + std::string(kRedLivery),
               "\xEF\xBB\xBF[fltsim.0]\ntitle=a\n[fltsim.1]\ntitle=b\n" + Entry(2, redFull) + Entry(3, red2D)},
       RunCase{"a half-registered livery gets its missing variant", kThreeEntries + Entry(3, red2D),
-              kRedLivery, kThreeEntries + Entry(3, red2D) + Entry(4, redFull)}};
+              kRedLivery, kThreeEntries + Entry(3, red2D) + Entry(4, redFull)},
+      // Values go into aircraft.cfg in its own encoding.
+      RunCase{"a UTF-8 description into an aircraft in code page 1252", kLiberte, kDusseldorfUtf8,
+              kLiberte + Entry(4, DusseldorfFull()) + Entry(5, Dusseldorf2D())},
+      RunCase{"a UTF-8 description with its mark into an aircraft in code page 1252", kLiberte,
+              "\xEF\xBB\xBF" + std::string(kDusseldorfUtf8),
+              kLiberte + Entry(4, DusseldorfFull()) + Entry(5, Dusseldorf2D())},
+      RunCase{"a UTF-8 description into a plain ASCII aircraft", kThreeEntries, kDusseldorfUtf8,
+              kThreeEntries + Entry(3, DusseldorfFull()) + Entry(4, Dusseldorf2D())},
+      RunCase{"an 8-bit description into an aircraft in UTF-8 with its mark",
+              "\xEF\xBB\xBF" + std::string(kThreeEntries),
+              "[fltsim.0]\ntitle=D\xFCsseldorf \xDCnited\ntexture=Blau\n",
+              "\xEF\xBB\xBF" + std::string(kThreeEntries) +
+                  Entry(3, {{"title", "D\xC3\xBCsseldorf \xC3\x9Cnited Full"}, {"texture", "Blau"}}) +
+                  Entry(4, {{"title", "D\xC3\xBCsseldorf \xC3\x9Cnited 2D"},
+                            {"texture", "Blau"},
+                            {"model", "2D"},
+                            {"ui_type", " 2D only"}})},
+      RunCase{"a letter that code page 1252 lacks becomes a question mark", kThreeEntries,
+              "[fltsim.0]\ntitle=\xC5\x81\xC3\xB3" "d\xC5\xBA\n",
+              kThreeEntries + Entry(3, {{"title", "?\xF3" "d? Full"}}) +
+                  Entry(4, {{"title", "?\xF3" "d? 2D"}, {"model", "2D"}, {"ui_type", " 2D only"}})},
+      RunCase{"a second run of a converted description changes nothing",
+              kLiberte + Entry(4, DusseldorfFull()) + Entry(5, Dusseldorf2D()), kDusseldorfUtf8,
+              kLiberte + Entry(4, DusseldorfFull()) + Entry(5, Dusseldorf2D())}};
   return cases;
 }
 
@@ -147,7 +181,9 @@ const std::vector<RunCase>& RemovalCases() {
               "[fltsim.0]\ntitle=Jet Red "
               "Full\n[fltsim.1]\ntitle=b\n[fltsim.2]\nmodel=x\n[fltsim.3]\ntitle=Jet Red 2D\n",
               kRedLivery, "[fltsim.0]\ntitle=b\n[fltsim.2]\nmodel=x\n[fltsim.3]\ntitle=Jet Red 2D\n"},
-      RunCase{"nothing to remove, as on a second run", kThreeEntries, kRedLivery, kThreeEntries}};
+      RunCase{"nothing to remove, as on a second run", kThreeEntries, kRedLivery, kThreeEntries},
+      RunCase{"a converted description's entries go",
+              kLiberte + Entry(4, DusseldorfFull()) + Entry(5, Dusseldorf2D()), kDusseldorfUtf8, kLiberte}};
   return cases;
 }
 

@@ -241,3 +241,16 @@ TEST(WineForeignFolder, WithoutShortNamesTheRunRefusesAndReadsNoOtherFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WineEncoding, AUtf8TitleInJapaneseGoesIntoAnEightBitAircraftInCodePage932) {
+  // 日本 in UTF-8, and in code page 932 as the aircraft's 8-bit text holds it.
+  AircraftTree tree(kSetup, kThreeEntries, "[fltsim.0]\ntitle=\xE6\x97\xA5\xE6\x9C\xAC\n");
+  EXPECT_EQ(tree.Run([] { setenv("LC_ALL", "ja_JP.UTF-8", 1); }), kRegistered);
+  EXPECT_EQ(EntryValues(ReadFile(tree.Config())),
+            EntryValues(kThreeEntries + Entry(3, {{"title", "\x93\xFA\x96\x7B Full"}}) +
+                        Entry(4, {{"title", "\x93\xFA\x96\x7B 2D"}, {"model", "2D"}, {"ui_type", " 2D only"}})));
+}
+
+}  // namespace
