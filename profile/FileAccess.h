@@ -6,6 +6,7 @@
 #define PROFILE_FILE_ACCESS_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // How a file stood when it was read.
@@ -36,6 +37,12 @@ inline bool StillAsSeen(const char* path, const FileSnapshot& seen) {
 // True when this run may replace path: no read-only mark, and the right to
 // write it. A refusal for lack of rights is remembered, for an elevated run.
 bool MayReplace(const char* path, const FileSnapshot& seen);
+
+// Runs step, which leaves the system's error behind when it fails, and
+// again with growing pauses while it fails because another program holds a
+// file, for about two seconds in all; POSIX files are never held, so there
+// it runs once. With deniedIsHold, a denial counts as a hold too.
+bool TryWhileHeld(const std::function<bool()>& step, bool deniedIsHold = false);
 
 // True once a step of this run gave up because another program held the
 // file past the wait for it; never where files are not held (POSIX).

@@ -84,6 +84,8 @@ FileSnapshot SnapshotOf(const struct stat& info) {
 }  // namespace
 
 // Files here have no mandatory locks: no other program holds them.
+bool TryWhileHeld(const std::function<bool()>& step, bool) { return step(); }
+
 bool HeldByAnotherProgram() { return false; }
 
 bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen) {

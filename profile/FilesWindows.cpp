@@ -24,27 +24,6 @@ constexpr DWORD kPausesMs[] = {10, 20, 40, 80, 160, 320, 500, 500, 500};
 
 bool heldByAnother = false;
 
-// Runs step until it succeeds, fails for a cause other than a hold, or the
-// pauses are spent; its last error then stands. With deniedIsHold, a denial
-// counts as a hold too: after the rights were checked, it is how a file
-// that a scanner holds shows in the replace.
-template <typename Step>
-bool TryWhileHeld(Step step, bool deniedIsHold = false) {
-  for (std::size_t tried = 0;; ++tried) {
-    if (step()) return true;
-    const DWORD error = GetLastError();
-    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                      (deniedIsHold && error == ERROR_ACCESS_DENIED);
-    if (!held) return false;
-    if (tried == std::size(kPausesMs)) {
-      heldByAnother = true;
-      SetLastError(error);
-      return false;
-    }
-    Sleep(kPausesMs[tried]);
-  }
-}
-
 HANDLE OpenWhileHeld(const char* path, DWORD access, DWORD sharing, DWORD disposition) {
   HANDLE file = INVALID_HANDLE_VALUE;
   TryWhileHeld([&] {
@@ -159,6 +138,25 @@ void RecoverFromReplace(FileReplacement& replacement) {
 }
 
 }  // namespace
+
+// Gives up once the pauses are spent; the step's last error then stands. A
+// denial is a hold only after the rights were checked: it is how a file
+// that a scanner holds shows in the replace.
+bool TryWhileHeld(const std::function<bool()>& step, bool deniedIsHold) {
+  for (std::size_t tried = 0;; ++tried) {
+    if (step()) return true;
+    const DWORD error = GetLastError();
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                      (deniedIsHold && error == ERROR_ACCESS_DENIED);
+    if (!held) return false;
+    if (tried == std::size(kPausesMs)) {
+      heldByAnother = true;
+      SetLastError(error);
+      return false;
+    }
+    Sleep(kPausesMs[tried]);
+  }
+}
 
 bool HeldByAnotherProgram() { return heldByAnother; }
 

@@ -134,12 +134,22 @@ TextEncoding ProfileEncoding(const char* file) {
 
 void ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
                       std::size_t size, const char* file) {
-  GetPrivateProfileStringA(section, key, fallback, buffer, static_cast<DWORD>(size), ReadPath(file));
+  // The system's read gives the fallback, and leaves its error, when
+  // another program holds the file: a read in that moment is tried again,
+  // never taken for an absent value.
+  TryWhileHeld([&] {
+    SetLastError(ERROR_SUCCESS);
+    GetPrivateProfileStringA(section, key, fallback, buffer, static_cast<DWORD>(size), ReadPath(file));
+    const DWORD error = GetLastError();
+    return error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION;
+  });
 }
 
 bool WriteProfileValue(const char* section, const char* key, const char* value, const char* file) {
   // Only a file opened for writing is written, and only through its working
   // copy: the system would create a missing file.
+  // After a read that a hold kept from the file, nothing read can be trusted.
+  if (HeldByAnotherProgram()) return false;
   auto& opened = OpenedFiles();
   const auto found = opened.find(file);
   if (found == opened.end() || !found->second.forWriting) return false;
@@ -161,9 +171,9 @@ ProfileStatus CommitProfile(const char* file) {
   if (found == opened.end() || !found->second.forWriting) return ProfileStatus::WriteFailed;
   OpenedFile edited = found->second;
   opened.erase(found);
-  if (edited.working.empty()) {
+  if (HeldByAnotherProgram() || edited.working.empty()) {
     DeleteCopies(edited);
-    return ProfileStatus::Ok;
+    return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::Ok;
   }
 
   // The system's flush of its profile cache: the copy now holds every write.
