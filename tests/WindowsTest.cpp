@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -350,6 +351,35 @@ TEST_P(ShippedProgram, CarriesItsIconAndTheAsInvokerManifest) {
       << "two manifests";
   EXPECT_NE(resources.find("requestedExecutionLevel level=\"\"asInvoker\"\"", manifest), std::string::npos);
   EXPECT_NE(resources.find("supportedOS Id=", manifest), std::string::npos);
+}
+
+TEST_P(ShippedProgram, TellsWhatItIsAndItsVersionInItsResources) {
+  const bool setup = std::string(GetParam()) == SHIPPED_SETUP_PROGRAM;
+  const std::string name = setup ? "setup" : "uninstall";
+  const std::string description =
+      setup ? "Registers a livery with its aircraft" : "Takes a livery out of its aircraft";
+  const std::string resources = CommandOutput(std::string("i686-w64-mingw32-windres -O rc -i ") + GetParam());
+  const std::string version = PROJECT_VERSION;
+  std::string numbers = version;
+  for (char& c : numbers)
+    if (c == '.') c = ',';
+  const std::regex fileVersion("FILEVERSION ([0-9, ]+)");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(resources, found, fileVersion)) << resources;
+  std::string given = found[1];
+  given.erase(std::remove(given.begin(), given.end(), ' '), given.end());
+  EXPECT_EQ(given, numbers + ",0");
+  for (const std::string& value :
+       {"\"FileDescription\", \"" + description + "\"", "\"FileVersion\", \"" + version + "\"",
+        "\"ProductVersion\", \"" + version + "\"", "\"OriginalFilename\", \"" + name + ".exe\"",
+        "\"InternalName\", \"" + name + "\"", std::string("\"ProductName\", \"Livery registration\""),
+        std::string("\"LegalCopyright\", \"")})
+    EXPECT_NE(resources.find(value), std::string::npos) << value << "\n" << resources;
+  // The manifest, as windres prints it, doubles its quotes.
+  EXPECT_NE(resources.find("<description>" + description + "</description>"), std::string::npos);
+  EXPECT_NE(resources.find("name=\"\"LiveryRegistration." + name + "\"\" version=\"\"" + version + ".0\"\""),
+            std::string::npos)
+      << resources;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ShippedProgram,

@@ -4,7 +4,7 @@
 set -euo pipefail
 # What each set brings, and how much it takes once unpacked on a new Debian
 # machine, as apt reported it there.
-packages=(cmake make g++ mingw-w64 zip)
+packages=(cmake make g++ mingw-w64 zip unzip)
 what="CMake, g++ and MinGW-w64 (the Windows compilers): about 1.6 GB"
 case "${1:-build}" in
   test)
