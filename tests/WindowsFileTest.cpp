@@ -220,6 +220,15 @@ TEST(WineForeignFolder, SetupAndUninstallWorkFromAFolderWhoseNameTheCodePageLack
   EXPECT_EQ(EntryValues(ReadFile(at.tree.Config())), EntryValues(kThreeEntries));
 }
 
+TEST(WineForeignFolder, TheElevatedRunStartsFromTheSameFolder) {
+  // The program that plays a user who is not elevated is refused its first
+  // write and starts itself again elevated, by its exact path.
+  ForeignFolder at(Program{WINDOWS_UNELEVATED_PROGRAM, "setup.exe", {kWine}});
+  std::string errors;
+  EXPECT_EQ(at.tree.Run({}, &errors), kRegistered) << errors;
+  EXPECT_EQ(EntryValues(ReadFile(at.tree.Config())), EntryValues(RunCases().front().expected));
+}
+
 TEST(WineForeignFolder, WithoutShortNamesTheRunRefusesAndReadsNoOtherFolder) {
   for (const Program& program : {kSetupSeams, kUninstallSeams}) {
     const std::string aircraft = std::string(kThreeEntries) + "[fltsim.3]\ntitle=Impostor Full\n";
