@@ -145,8 +145,8 @@ ProgramPath GetProgramPath(char* path, std::size_t size) {
     return CopyCut(narrow, path, size) ? ProgramPath::Found : ProgramPath::Unknown;
   // For the message only: the path with the letters that do not convert
   // replaced, which is never opened.
-  const int length = WideCharToMultiByte(CP_ACP, 0, own.data(), static_cast<int>(own.size()), nullptr, 0,
-                                         nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_ACP, 0, own.data(), static_cast<int>(own.size()), nullptr, 0, nullptr, nullptr);
   narrow.assign(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
   if (length > 0)
     WideCharToMultiByte(CP_ACP, 0, own.data(), static_cast<int>(own.size()), &narrow[0], length, nullptr,

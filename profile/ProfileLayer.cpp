@@ -142,7 +142,9 @@ ProfileStatus CommitProfile(const char* file) {
   return ProfileStatus::Ok;
 }
 
-ProfileStatus WhyRefused() { return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::WriteFailed; }
+ProfileStatus WhyRefused() {
+  return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::WriteFailed;
+}
 
 std::string OldContentsOf(const char*) { return StrandedFile(); }
 

@@ -59,8 +59,12 @@ bool ReadBytes(const char* file, std::string& bytes) {
 
 // Writes bytes over an existing file of this run's own and flushes them to disk.
 bool WriteWholeFile(const char* file, std::string_view bytes) {
-  const HANDLE handle =
-      CreateFileA(file, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A scanner may look at the new file the moment it exists.
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  TryWhileHeld([&] {
+    handle = CreateFileA(file, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
   if (handle == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
   while (ok && !bytes.empty()) {
@@ -114,7 +118,8 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
   std::string bytes;
   if (!ReadWholeFile(file, bytes, seen))
     return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::Missing;
-  OpenedFile opened{seen, forWriting, StartsWithMark(bytes), std::string(), std::string(), ClassifyText(bytes)};
+  OpenedFile opened{seen,          forWriting,    StartsWithMark(bytes),
+                    std::string(), std::string(), ClassifyText(bytes)};
   if (opened.marked) {
     char temporary[MAX_PATH];
     const DWORD length = GetTempPathA(sizeof temporary, temporary);
@@ -198,7 +203,9 @@ ProfileStatus CommitProfile(const char* file) {
   return status;
 }
 
-ProfileStatus WhyRefused() { return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::WriteFailed; }
+ProfileStatus WhyRefused() {
+  return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::WriteFailed;
+}
 
 std::string OldContentsOf(const char*) { return StrandedFile(); }
 

@@ -120,7 +120,7 @@ ProgramPath LocateFiles(Locations& at) {
   const int aircraftLength = std::snprintf(at.aircraft, kPathSize, "%s%s%s..%saircraft.cfg", drive, folder,
                                            kPathSeparator, kPathSeparator);
   const bool fits = liveryLength > 0 && static_cast<std::size_t>(liveryLength) < kPathSize &&
-                   aircraftLength > 0 && static_cast<std::size_t>(aircraftLength) < kPathSize;
+                    aircraftLength > 0 && static_cast<std::size_t>(aircraftLength) < kPathSize;
   return fits ? ProgramPath::Found : ProgramPath::Unknown;
 }
 

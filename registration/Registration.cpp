@@ -71,8 +71,8 @@ bool WriteEntries(const char* livery, const char* aircraft) {
   std::string values[kVariantCount][kKeyCount];
   for (std::size_t v = 0; v < kVariantCount; ++v)
     for (std::size_t k = 0; k < kKeyCount; ++k)
-      values[v][k] =
-          ReadLiveryValue(livery, LiveryKeyTable[k], aircraft) + SuffixFor(LiveryKeyTable[k], VariantTable[v]);
+      values[v][k] = ReadLiveryValue(livery, LiveryKeyTable[k], aircraft) +
+                     SuffixFor(LiveryKeyTable[k], VariantTable[v]);
   // Formed as uninstall forms them, so that it finds what this run wrote.
   std::string titles[kVariantCount];
   ReadVariantTitles(livery, aircraft, titles);

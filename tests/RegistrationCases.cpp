@@ -55,7 +55,8 @@ Values Red2D() {
 constexpr char kDusseldorfUtf8[] = "[fltsim.0]\ntitle=D\xC3\xBCsseldorf \xC3\x9Cnited\ntexture=Blau\n";
 Values DusseldorfFull() { return {{"title", "D\xFCsseldorf \xDCnited Full"}, {"texture", "Blau"}}; }
 Values Dusseldorf2D() {
-  return {{"title", "D\xFCsseldorf \xDCnited 2D"}, {"texture", "Blau"}, {"model", "2D"}, {"ui_type", " 2D only"}};
+  return {
+      {"title", "D\xFCsseldorf \xDCnited 2D"}, {"texture", "Blau"}, {"model", "2D"}, {"ui_type", " 2D only"}};
 }
 // An aircraft in code page 1252: its fourth entry's title has the byte E9.
 const std::string kLiberte = std::string(kThreeEntries) + "[fltsim.3]\ntitle=Air Libert\xE9\n";
@@ -146,9 +147,17 @@ const std::vector<RunCase>& RunCases() {
                             {"model", "2D"},
                             {"ui_type", " 2D only"}})},
       RunCase{"a letter that code page 1252 lacks becomes a question mark", kThreeEntries,
-              "[fltsim.0]\ntitle=\xC5\x81\xC3\xB3" "d\xC5\xBA\n",
-              kThreeEntries + Entry(3, {{"title", "?\xF3" "d? Full"}}) +
-                  Entry(4, {{"title", "?\xF3" "d? 2D"}, {"model", "2D"}, {"ui_type", " 2D only"}})},
+              "[fltsim.0]\ntitle=\xC5\x81\xC3\xB3"
+              "d\xC5\xBA\n",
+              kThreeEntries +
+                  Entry(3, {{"title",
+                             "?\xF3"
+                             "d? Full"}}) +
+                  Entry(4, {{"title",
+                             "?\xF3"
+                             "d? 2D"},
+                            {"model", "2D"},
+                            {"ui_type", " 2D only"}})},
       RunCase{"a second run of a converted description changes nothing",
               kLiberte + Entry(4, DusseldorfFull()) + Entry(5, Dusseldorf2D()), kDusseldorfUtf8,
               kLiberte + Entry(4, DusseldorfFull()) + Entry(5, Dusseldorf2D())}};

@@ -32,8 +32,13 @@ class HeldFile {
     release_ = signals_.Path() / "release";
     holder_ = fork();
     if (holder_ == 0) {
-      const std::string args[] = {kWine,        FILE_HOLDER_PROGRAM,    WindowsPath(file), sharing,
-                                  WindowsPath(ready), WindowsPath(release_), std::to_string(milliseconds)};
+      const std::string args[] = {kWine,
+                                  FILE_HOLDER_PROGRAM,
+                                  WindowsPath(file),
+                                  sharing,
+                                  WindowsPath(ready),
+                                  WindowsPath(release_),
+                                  std::to_string(milliseconds)};
       char* argv[] = {const_cast<char*>(args[0].c_str()), const_cast<char*>(args[1].c_str()),
                       const_cast<char*>(args[2].c_str()), const_cast<char*>(args[3].c_str()),
                       const_cast<char*>(args[4].c_str()), const_cast<char*>(args[5].c_str()),
@@ -75,10 +80,14 @@ std::vector<FailureCase> HoldCases() {
       {"aircraft.cfg held sharing reads and writes but not deletion", "readwrite"},
   };
   for (const auto& [why, sharing] : holds)
-    cases.push_back(FailureCase{why, [](AircraftTree&) {}, {}, kAircraftInUse, "aircraft.cfg", false,
-                                [sharing = std::string(sharing)](AircraftTree& t) {
-                                  return Hold(t.Config(), sharing, 20000);
-                                }});
+    cases.push_back(FailureCase{
+        why,
+        [](AircraftTree&) {},
+        {},
+        kAircraftInUse,
+        "aircraft.cfg",
+        false,
+        [sharing = std::string(sharing)](AircraftTree& t) { return Hold(t.Config(), sharing, 20000); }});
   return cases;
 }
 
@@ -141,9 +150,8 @@ std::vector<FailureCase> ReplaceFailureCases() {
       const std::string failure = std::string(error) + how;
       cases.push_back(FailureCase{
           "the replace fails with " + std::string(error) + (*how ? ", the old file moved aside" : ""),
-          [](AircraftTree&) {},
-          [failure] { setenv("PLAY_REPLACE_FAILURE", failure.c_str(), 1); }, kAircraftNotWritable,
-          "aircraft.cfg", false});
+          [](AircraftTree&) {}, [failure] { setenv("PLAY_REPLACE_FAILURE", failure.c_str(), 1); },
+          kAircraftNotWritable, "aircraft.cfg", false});
     }
   return cases;
 }
@@ -192,8 +200,12 @@ TEST(WineReplaceFailure, WhereTheOldFileCannotBePutBackNothingIsDeletedAndTheLin
 // takes code page 1252, which has no Ł and no ź, and maps Łódź to Lódz by
 // best fit. The program must work from its own folder, through the short
 // path, and never read that of another.
-constexpr char kPolishTown[] = "\xC5\x81\xC3\xB3" "d\xC5\xBA";  // Łódź
-constexpr char kBestFit[] = "L\xC3\xB3" "dz";                    // Lódz
+constexpr char kPolishTown[] =
+    "\xC5\x81\xC3\xB3"
+    "d\xC5\xBA";  // Łódź
+constexpr char kBestFit[] =
+    "L\xC3\xB3"
+    "dz";  // Lódz
 
 struct ForeignFolder {
   AircraftTree tree;
@@ -257,9 +269,10 @@ TEST(WineEncoding, AUtf8TitleInJapaneseGoesIntoAnEightBitAircraftInCodePage932) 
   // 日本 in UTF-8, and in code page 932 as the aircraft's 8-bit text holds it.
   AircraftTree tree(kSetup, kThreeEntries, "[fltsim.0]\ntitle=\xE6\x97\xA5\xE6\x9C\xAC\n");
   EXPECT_EQ(tree.Run([] { setenv("LC_ALL", "ja_JP.UTF-8", 1); }), kRegistered);
-  EXPECT_EQ(EntryValues(ReadFile(tree.Config())),
-            EntryValues(kThreeEntries + Entry(3, {{"title", "\x93\xFA\x96\x7B Full"}}) +
-                        Entry(4, {{"title", "\x93\xFA\x96\x7B 2D"}, {"model", "2D"}, {"ui_type", " 2D only"}})));
+  EXPECT_EQ(
+      EntryValues(ReadFile(tree.Config())),
+      EntryValues(kThreeEntries + Entry(3, {{"title", "\x93\xFA\x96\x7B Full"}}) +
+                  Entry(4, {{"title", "\x93\xFA\x96\x7B 2D"}, {"model", "2D"}, {"ui_type", " 2D only"}})));
 }
 
 }  // namespace
