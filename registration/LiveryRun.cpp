@@ -20,8 +20,9 @@ constexpr std::size_t kValueSize = 1024;
 constexpr std::size_t kVariantCount = sizeof VariantTable / sizeof VariantTable[0];
 
 // What each outcome tells the caller, in the README's words: its exit code,
-// what is wrong and what to do. The first row of each code is the one that
-// an elevated run's result stands for.
+// what is wrong and what to do; a row for each Outcome, in its order. The
+// first row of each code is the one that an elevated run's result stands
+// for.
 struct Complaint {
   int exit;
   const char* problem;
