@@ -4,6 +4,8 @@
 #define PROFILE_TEXT_ENCODING_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "Platform.h"
@@ -17,7 +19,12 @@ inline TextEncoding ClassifyText(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
-      ++i;
+      // Plain ASCII, the bulk of any file, eight bytes at a time.
+      std::uint64_t word = 0;
+      while (i + sizeof word <= bytes.size() &&
+             (std::memcpy(&word, bytes.data() + i, sizeof word), (word & 0x8080808080808080u) == 0))
+        i += sizeof word;
+      if (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
       continue;
     }
     high = true;

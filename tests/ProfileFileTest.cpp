@@ -7,6 +7,7 @@
 
 #include "ProfileFile.h"
 #include "TestSupport.h"
+#include "TextEncoding.h"
 
 namespace {
 
@@ -254,6 +255,63 @@ TEST(ProfileWrite, KeepsEveryByteOfAFileWrittenByHand) {
   ASSERT_TRUE(profile.Write("fltsim.1", "model", ""));
   ASSERT_TRUE(profile.Write("fltsim.2", "title", "Jet Green"));
   EXPECT_EQ(profile.Contents(), Fixture("handwritten.expected.cfg"));
+}
+
+// A file's encoding, told from its bytes: UTF-8 only where every byte from
+// 0x80 up is part of a well-formed sequence.
+struct EncodingCase {
+  const char* why;
+  std::string bytes;
+  TextEncoding expected;
+};
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.why; }
+
+class TextClassification : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(TextClassification, TellsUtf8FromTheCodePage) {
+  EXPECT_EQ(ClassifyText(GetParam().bytes), GetParam().expected) << GetParam().why;
+}
+
+const std::string kAsciiRun = "[fltsim.0]\ntitle=Jet Red\n";  // longer than a word of eight bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TextClassification,
+    testing::Values(
+        EncodingCase{"an empty file", "", TextEncoding::CodePage},
+        EncodingCase{"plain ASCII", kAsciiRun, TextEncoding::CodePage},
+        EncodingCase{"the UTF-8 mark alone", "\xEF\xBB\xBF", TextEncoding::Utf8},
+        EncodingCase{"two-byte letters after a long ASCII run", kAsciiRun + "D\xC3\xBCsseldorf",
+                     TextEncoding::Utf8},
+        EncodingCase{"a four-byte letter", kAsciiRun + "\xF0\x9F\x98\x80", TextEncoding::Utf8},
+        EncodingCase{"a code page 1252 letter after a long ASCII run", kAsciiRun + "Libert\xE9",
+                     TextEncoding::CodePage},
+        EncodingCase{"UTF-8 and then a code page letter", "\xC3\xBC and \xE9", TextEncoding::CodePage},
+        EncodingCase{"an overlong form", "\xC0\x80", TextEncoding::CodePage},
+        EncodingCase{"a surrogate", "\xED\xA0\x80", TextEncoding::CodePage},
+        EncodingCase{"past U+10FFFF", "\xF4\x90\x80\x80", TextEncoding::CodePage},
+        EncodingCase{"a sequence cut by the end of the file", kAsciiRun + "\xC3", TextEncoding::CodePage}),
+    [](const testing::TestParamInfo<EncodingCase>& info) { return CaseName(info.param.why); });
+
+// The Linux programs stand in for a Western Windows: code page 1252, its
+// letters from 0x80 to 0x9F included, both ways.
+TEST(TextConversion, TakesCodePage1252ToUtf8AndBack) {
+  const std::pair<std::string, std::string> letters[] = {
+      {"Jet Red", "Jet Red"},
+      {"\x80 \x9F \x8A", "\xE2\x82\xAC \xC5\xB8 \xC5\xA0"},  // the euro, Y and S with marks
+      {"D\xFCsseldorf \xDC", "D\xC3\xBCsseldorf \xC3\x9C"},
+      {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},
+      {"\x81", "\xC2\x81"},  // unassigned: the code point of its number
+  };
+  for (const auto& [codePage, utf8] : letters) {
+    EXPECT_EQ(ConvertText(codePage, TextEncoding::CodePage, TextEncoding::Utf8), utf8);
+    EXPECT_EQ(ConvertText(utf8, TextEncoding::Utf8, TextEncoding::CodePage), codePage);
+  }
+  // What code page 1252 lacks becomes a question mark, one per letter.
+  EXPECT_EQ(ConvertText("\xC5\x81\xC3\xB3"
+                        "d\xC5\xBA \xE6\x97\xA5",
+                        TextEncoding::Utf8, TextEncoding::CodePage),
+            "?\xF3"
+            "d? ?");
 }
 
 }  // namespace
