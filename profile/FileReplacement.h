@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,12 @@ inline bool WriteReplacement(FileReplacement& replacement, std::string_view byte
   return true;
 }
 
+// Why a write of this run was refused: InUse where another program held a
+// file past the wait, WriteFailed otherwise.
+inline ProfileStatus RefusalStatus() {
+  return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::WriteFailed;
+}
+
 // The file that held the old contents after this run's last stranded commit.
 inline std::string& StrandedFile() {
   static std::string name;
@@ -76,7 +83,28 @@ inline ProfileStatus ReplacementFailure(const FileReplacement& replacement) {
     StrandedFile() = replacement.stranded;
     return ProfileStatus::Stranded;
   }
-  return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::WriteFailed;
+  return RefusalStatus();
+}
+
+// A profile file's commit: hands write a replacement of file to fill, and
+// puts it in place unless another program changed file since it stood as
+// seen, checked as late as possible. What came of it, as the profile calls
+// report it.
+inline ProfileStatus ReplaceProfileFile(const char* file, const FileSnapshot& seen,
+                                        const std::function<bool(FileReplacement&)>& write) {
+  FileReplacement replacement;
+  if (!BeginReplacement(file, replacement)) return ReplacementFailure(replacement);
+  if (!write(replacement)) {
+    RollBackReplacement(replacement);
+    return ProfileStatus::WriteFailed;
+  }
+  // Another program's edit since the read would be lost by the replacement.
+  if (!StillAsSeen(file, seen)) {
+    RollBackReplacement(replacement);
+    return ProfileStatus::Changed;
+  }
+  if (!CommitReplacement(replacement)) return ReplacementFailure(replacement);
+  return ProfileStatus::Ok;
 }
 
 #endif

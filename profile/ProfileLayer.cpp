@@ -125,26 +125,15 @@ ProfileStatus CommitProfile(const char* file) {
     Forget(file);
     return ProfileStatus::Ok;
   }
-  FileReplacement replacement;
-  if (!BeginReplacement(file, replacement)) return ReplacementFailure(replacement);
-  if (!opened->profile.WriteTo(
-          [&replacement](std::string_view piece) { return WriteReplacement(replacement, piece); })) {
-    RollBackReplacement(replacement);
-    return ProfileStatus::WriteFailed;
-  }
-  // Another program's edit since the read would be lost by the replacement.
-  if (!StillAsSeen(file, opened->seen)) {
-    RollBackReplacement(replacement);
-    return ProfileStatus::Changed;
-  }
-  if (!CommitReplacement(replacement)) return ReplacementFailure(replacement);
-  Forget(file);
-  return ProfileStatus::Ok;
+  const ProfileStatus status = ReplaceProfileFile(file, opened->seen, [opened](FileReplacement& replacement) {
+    return opened->profile.WriteTo(
+        [&replacement](std::string_view piece) { return WriteReplacement(replacement, piece); });
+  });
+  if (status == ProfileStatus::Ok) Forget(file);
+  return status;
 }
 
-ProfileStatus WhyRefused() {
-  return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::WriteFailed;
-}
+ProfileStatus WhyRefused() { return RefusalStatus(); }
 
 std::string OldContentsOf(const char*) { return StrandedFile(); }
 

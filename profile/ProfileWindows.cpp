@@ -34,6 +34,7 @@ struct OpenedFile {
   std::string reading;  // a copy without the mark, read until the first write
   std::string working;  // the working copy beside the file, from the first write on
   TextEncoding encoding;
+  std::string bytes;  // of a file opened for writing, as opened, until its working copy is made
 };
 
 std::map<std::string, OpenedFile>& OpenedFiles() {
@@ -52,10 +53,7 @@ const char* ReadPath(const char* file) {
   return file;
 }
 
-bool ReadBytes(const char* file, std::string& bytes) {
-  FileSnapshot unused{};
-  return ReadWholeFile(file, bytes, unused);
-}
+bool StartsWithMark(std::string_view bytes) { return bytes.substr(0, 3) == kUtf8Mark; }
 
 // Writes bytes over an existing file of this run's own and flushes them to disk.
 bool WriteWholeFile(const char* file, std::string_view bytes) {
@@ -86,15 +84,13 @@ bool CopyWithoutMark(std::string_view bytes, const std::string& folder, std::str
     NoteRefusal();
     return false;
   }
-  if (!WriteWholeFile(name, bytes.substr(bytes.substr(0, 3) == kUtf8Mark ? kUtf8Mark.size() : 0))) {
+  if (!WriteWholeFile(name, bytes.substr(StartsWithMark(bytes) ? kUtf8Mark.size() : 0))) {
     DeleteFileA(name);
     return false;
   }
   copy = name;
   return true;
 }
-
-bool StartsWithMark(std::string_view bytes) { return bytes.substr(0, 3) == kUtf8Mark; }
 
 // The folder part of file, separator included; "." when it has none.
 std::string FolderOf(const char* file) {
@@ -118,16 +114,18 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
   std::string bytes;
   if (!ReadWholeFile(file, bytes, seen))
     return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::Missing;
-  OpenedFile opened{seen,          forWriting,    StartsWithMark(bytes),
-                    std::string(), std::string(), ClassifyText(bytes)};
+  OpenedFile opened{seen,          forWriting,          StartsWithMark(bytes), std::string(),
+                    std::string(), ClassifyText(bytes), std::string()};
   if (opened.marked) {
     char temporary[MAX_PATH];
     const DWORD length = GetTempPathA(sizeof temporary, temporary);
     if (length == 0 || length >= sizeof temporary || !CopyWithoutMark(bytes, temporary, opened.reading))
       return ProfileStatus::Missing;
   }
+  // The working copy is made from the very bytes that seen describes.
+  if (forWriting) opened.bytes = std::move(bytes);
   DiscardProfile(file);
-  OpenedFiles()[file] = opened;
+  OpenedFiles()[file] = std::move(opened);
   return ProfileStatus::Ok;
 }
 
@@ -160,12 +158,11 @@ bool WriteProfileValue(const char* section, const char* key, const char* value, 
   if (found == opened.end() || !found->second.forWriting) return false;
   OpenedFile& edited = found->second;
   if (edited.working.empty()) {
-    std::string bytes;
-    if (!MayReplace(file, edited.seen) || !ReadBytes(file, bytes) ||
-        !CopyWithoutMark(bytes, FolderOf(file), edited.working))
+    if (!MayReplace(file, edited.seen) || !CopyWithoutMark(edited.bytes, FolderOf(file), edited.working))
       return false;
     if (!edited.reading.empty()) DeleteFileA(edited.reading.c_str());
     edited.reading.clear();
+    edited.bytes = std::string();
   }
   return WritePrivateProfileStringA(section, key, value, edited.working.c_str()) != 0;
 }
@@ -183,29 +180,20 @@ ProfileStatus CommitProfile(const char* file) {
 
   // The system's flush of its profile cache: the copy now holds every write.
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, edited.working.c_str());
-  ProfileStatus status = ProfileStatus::Ok;
   std::string bytes;
-  FileReplacement replacement;
-  if (!ReadBytes(edited.working.c_str(), bytes))
-    status = ProfileStatus::WriteFailed;
-  else if (!StillAsSeen(file, edited.seen))
-    status = ProfileStatus::Changed;
-  else if (!BeginReplacement(file, replacement))
-    status = ReplacementFailure(replacement);
-  else if (!WriteReplacement(replacement, edited.marked ? kUtf8Mark : std::string_view()) ||
-           !WriteReplacement(replacement, bytes)) {
-    RollBackReplacement(replacement);
-    status = ProfileStatus::WriteFailed;
-  } else if (!CommitReplacement(replacement)) {
-    status = ReplacementFailure(replacement);
-  }
+  FileSnapshot unused{};
+  const ProfileStatus status =
+      !ReadWholeFile(edited.working.c_str(), bytes, unused)
+          ? ProfileStatus::WriteFailed
+          : ReplaceProfileFile(file, edited.seen, [&](FileReplacement& replacement) {
+              return WriteReplacement(replacement, edited.marked ? kUtf8Mark : std::string_view()) &&
+                     WriteReplacement(replacement, bytes);
+            });
   DeleteCopies(edited);
   return status;
 }
 
-ProfileStatus WhyRefused() {
-  return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::WriteFailed;
-}
+ProfileStatus WhyRefused() { return RefusalStatus(); }
 
 std::string OldContentsOf(const char*) { return StrandedFile(); }
 
