@@ -76,41 +76,39 @@ bool CanBeReplaced(const std::string& path) {
   return true;
 }
 
-#ifdef PLAY_SYSTEM_FAULTS
-// A build for the tests: Wine's replace does not fail half-way by itself.
-// PLAY_REPLACE_FAILURE=1175, 1176 or 1177 leaves the files as the
-// documentation of ReplaceFile describes for that error, given a backup
-// name, and fails with it; with "-moved" behind the number, the replaced
-// file has gone to the backup name first. PLAY_PUT_BACK_FAILURE makes
-// putting the old file back fail too, as a hold that never ends would.
+// The system's replace, given a backup name. No write-through flag: the
+// documentation gives it as unsupported, and the new file was flushed to
+// disk before it is handed over.
+//
+// In a build for the tests (PLAY_SYSTEM_FAULTS), where Wine's replace does
+// not fail half-way by itself: PLAY_REPLACE_FAILURE=1175, 1176 or 1177
+// leaves the files as the documentation of ReplaceFile describes for that
+// error, given a backup name, and fails with it; with "-moved" behind the
+// number, the replaced file has gone to the backup name first.
 bool SystemReplace(const std::string& target, const std::string& temp, const std::string& backup) {
-  const char* failure = std::getenv("PLAY_REPLACE_FAILURE");
-  if (failure == nullptr)
-    return ReplaceFileA(target.c_str(), temp.c_str(), backup.c_str(), 0, nullptr, nullptr) != 0;
-  if (std::string(failure).find("-moved") != std::string::npos)
-    MoveFileExA(target.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING);
-  SetLastError(static_cast<DWORD>(std::atoi(failure)));
-  return false;
+#ifdef PLAY_SYSTEM_FAULTS
+  if (const char* failure = std::getenv("PLAY_REPLACE_FAILURE")) {
+    if (std::string(failure).find("-moved") != std::string::npos)
+      MoveFileExA(target.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING);
+    SetLastError(static_cast<DWORD>(std::atoi(failure)));
+    return false;
+  }
+#endif
+  return ReplaceFileA(target.c_str(), temp.c_str(), backup.c_str(), 0, nullptr, nullptr) != 0;
 }
 
+// Puts a file that the replace moved aside back under its name. In a build
+// for the tests, PLAY_PUT_BACK_FAILURE makes it fail, as a hold that never
+// ends would.
 bool PutBack(const std::string& from, const std::string& to) {
+#ifdef PLAY_SYSTEM_FAULTS
   if (std::getenv("PLAY_PUT_BACK_FAILURE") != nullptr) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-}
-#else
-// No write-through flag: the documentation gives it as unsupported, and the
-// new file was flushed to disk before it is handed over.
-bool SystemReplace(const std::string& target, const std::string& temp, const std::string& backup) {
-  return ReplaceFileA(target.c_str(), temp.c_str(), backup.c_str(), 0, nullptr, nullptr) != 0;
-}
-
-bool PutBack(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-}
 #endif
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
 
 // After a failed replace: each file stands under a name this run knows, so
 // the target is put back where the replace moved it aside (to the backup
