@@ -69,10 +69,11 @@ int WalkEntries(const char* file, int from, const std::string (&titles)[kVariant
 // so that a second run writes nothing at all.
 bool WriteEntries(const char* livery, const char* aircraft) {
   std::string values[kVariantCount][kKeyCount];
-  for (std::size_t v = 0; v < kVariantCount; ++v)
-    for (std::size_t k = 0; k < kKeyCount; ++k)
-      values[v][k] = ReadLiveryValue(livery, LiveryKeyTable[k], aircraft) +
-                     SuffixFor(LiveryKeyTable[k], VariantTable[v]);
+  for (std::size_t k = 0; k < kKeyCount; ++k) {
+    const std::string value = ReadLiveryValue(livery, LiveryKeyTable[k], aircraft);
+    for (std::size_t v = 0; v < kVariantCount; ++v)
+      values[v][k] = value + SuffixFor(LiveryKeyTable[k], VariantTable[v]);
+  }
   // Formed as uninstall forms them, so that it finds what this run wrote.
   std::string titles[kVariantCount];
   ReadVariantTitles(livery, aircraft, titles);
