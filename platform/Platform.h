@@ -105,6 +105,13 @@ ProfileStatus WhyRefused();
 // its old contents.
 std::string OldContentsOf(const char* file);
 
+// After a call that ended InUse: the file that another program held.
+std::string HeldFile();
+
+// The files that this run made beside the user's and could not delete
+// again (another program held them past the wait); none, as a rule.
+std::vector<std::string> FilesLeftBehind();
+
 // Drops every write to file; the file on disk stays as it was.
 void DiscardProfile(const char* file);
 

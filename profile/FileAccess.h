@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // How a file stood when it was read.
 struct FileSnapshot {
-  std::uint64_t device;    // the file system's device, or 0 where the platform has none
-  std::uint64_t identity;  // the inode, or 0 where the platform has none
+  std::uint64_t device;    // the file system's device: the volume's serial number on Windows
+  std::uint64_t identity;  // the file on it: the inode, or Windows's file index
   std::uint64_t size;
   std::int64_t modified;  // in the platform's own ticks
   bool readOnly;          // the read-only mark: no write bit at all, or the attribute
@@ -26,8 +27,8 @@ bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen);
 // a regular file.
 bool SnapshotFile(const char* path, FileSnapshot& seen);
 
-// True when path still stands as it was seen: the same file, of the same
-// size, last written at the same time.
+// True when path still stands as it was seen: the same file (not another
+// one under its name), of the same size, last written at the same time.
 inline bool StillAsSeen(const char* path, const FileSnapshot& seen) {
   FileSnapshot now{};
   return SnapshotFile(path, now) && now.device == seen.device && now.identity == seen.identity &&
@@ -38,14 +39,22 @@ inline bool StillAsSeen(const char* path, const FileSnapshot& seen) {
 // write it. A refusal for lack of rights is remembered, for an elevated run.
 bool MayReplace(const char* path, const FileSnapshot& seen);
 
-// Runs step, which leaves the system's error behind when it fails, and
-// again with growing pauses while it fails because another program holds a
-// file, for about two seconds in all; POSIX files are never held, so there
-// it runs once. With deniedIsHold, a denial counts as a hold too.
-bool TryWhileHeld(const std::function<bool()>& step, bool deniedIsHold = false);
+// Runs step on path, which leaves the system's error behind when it fails,
+// and again with growing pauses while it fails because another program
+// holds the file, for about two seconds in all: a run waits so once, and
+// after a hold outlasted the wait, a step that meets one gives up at once
+// (path is then the file that HeldFile names). POSIX files are never held,
+// so there the step runs once. With deniedIsHold, a denial counts as a hold
+// too.
+bool TryWhileHeld(const char* path, const std::function<bool()>& step, bool deniedIsHold = false);
 
 // True once a step of this run gave up because another program held the
 // file past the wait for it; never where files are not held (POSIX).
 bool HeldByAnotherProgram();
+
+// Deletes a file that this run made (a copy, a new file, a backup), tried
+// again while another program holds it; one that still stands is noted in
+// FilesLeftBehind (Platform.h). Nothing is done for an empty path.
+void DeleteOwnFile(const std::string& path);
 
 #endif

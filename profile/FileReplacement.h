@@ -8,7 +8,10 @@
 //   RollBackReplacement(replacement);                  // on any failure
 //
 // The new file is made beside the one it replaces and flushed to disk before
-// it takes the name. On POSIX systems it is the link's target that is
+// it takes the name. Given how the file stood when it was read (seen), the
+// commit puts the new file in place only while it still stands so, checked
+// after every wait and immediately before the replace: another program's
+// save, made meanwhile, is never overwritten (changed, and the old file kept). On POSIX systems it is the link's target that is
 // replaced, when path is a symbolic link, so the link stays, and the new file
 // takes the old one's permission bits and, where allowed, its owner; on
 // Windows the system's replace keeps the old file's attributes and security.
@@ -43,9 +46,22 @@ struct FileReplacement {
   std::string pending;        // written bytes not yet handed to the new file
   std::string backup;         // Windows: where the replace puts the old file
   std::string stranded;       // after a failed commit: the old contents' name, if not put back
+  const FileSnapshot* seen = nullptr;  // how target stood when read, to notice another program's save
+  bool changed = false;                // after a failed commit: target no longer stood as seen
 };
 
+// True while the replacement's target still stands as it was read; false,
+// and changed noted, once it does not.
+inline bool TargetStillAsSeen(FileReplacement& replacement) {
+  if (replacement.seen == nullptr || StillAsSeen(replacement.target.c_str(), *replacement.seen)) return true;
+  replacement.changed = true;
+  return false;
+}
+
 bool BeginReplacement(const char* path, FileReplacement& replacement);
+// Windows: a new, empty file of this run's own beside path (a working copy),
+// under the system's unique name, into name; false where it cannot be made.
+bool NewFileBeside(const char* path, std::string& name);
 bool CommitReplacement(FileReplacement& replacement);
 void RollBackReplacement(FileReplacement& replacement);
 
@@ -76,9 +92,11 @@ inline std::string& StrandedFile() {
 }
 
 // What a failed step of a replacement means to the run: Stranded where the
-// old contents were left under another name (noted in StrandedFile), InUse
-// where another program held a file past the wait, WriteFailed otherwise.
+// old contents were left under another name (noted in StrandedFile), Changed
+// where another program changed the file meanwhile, InUse where another
+// program held a file past the wait, WriteFailed otherwise.
 inline ProfileStatus ReplacementFailure(const FileReplacement& replacement) {
+  if (replacement.changed) return ProfileStatus::Changed;
   if (!replacement.stranded.empty()) {
     StrandedFile() = replacement.stranded;
     return ProfileStatus::Stranded;
@@ -88,20 +106,15 @@ inline ProfileStatus ReplacementFailure(const FileReplacement& replacement) {
 
 // A profile file's commit: hands write a replacement of file to fill, and
 // puts it in place unless another program changed file since it stood as
-// seen, checked as late as possible. What came of it, as the profile calls
-// report it.
+// seen. What came of it, as the profile calls report it.
 inline ProfileStatus ReplaceProfileFile(const char* file, const FileSnapshot& seen,
                                         const std::function<bool(FileReplacement&)>& write) {
   FileReplacement replacement;
   if (!BeginReplacement(file, replacement)) return ReplacementFailure(replacement);
+  replacement.seen = &seen;
   if (!write(replacement)) {
     RollBackReplacement(replacement);
     return ProfileStatus::WriteFailed;
-  }
-  // Another program's edit since the read would be lost by the replacement.
-  if (!StillAsSeen(file, seen)) {
-    RollBackReplacement(replacement);
-    return ProfileStatus::Changed;
   }
   if (!CommitReplacement(replacement)) return ReplacementFailure(replacement);
   return ProfileStatus::Ok;

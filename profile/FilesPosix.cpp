@@ -13,16 +13,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "Paths.h"
 
 namespace {
 
-int Descriptor(const FileReplacement& replacement) { return static_cast<int>(replacement.handle); }
+std::vector<std::string> leftBehind;
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+int Descriptor(const FileReplacement& replacement) { return static_cast<int>(replacement.handle); }
 
 void SyncFolder(const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -84,9 +83,17 @@ FileSnapshot SnapshotOf(const struct stat& info) {
 }  // namespace
 
 // Files here have no mandatory locks: no other program holds them.
-bool TryWhileHeld(const std::function<bool()>& step, bool) { return step(); }
+bool TryWhileHeld(const char*, const std::function<bool()>& step, bool) { return step(); }
 
 bool HeldByAnotherProgram() { return false; }
+
+std::string HeldFile() { return std::string(); }
+
+void DeleteOwnFile(const std::string& path) {
+  if (!path.empty() && unlink(path.c_str()) != 0 && errno != ENOENT) leftBehind.push_back(path);
+}
+
+std::vector<std::string> FilesLeftBehind() { return leftBehind; }
 
 bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen) {
   // Non-blocking, so that a pipe in the file's place cannot hold the run.
@@ -117,6 +124,7 @@ bool BeginReplacement(const char* path, FileReplacement& replacement) {
   char* resolved = realpath(path, nullptr);
   if (resolved == nullptr) return false;
   replacement.target = resolved;
+  replacement.changed = false;
   std::free(resolved);
 
   struct stat old {};
@@ -157,7 +165,7 @@ bool WriteThrough(FileReplacement& replacement, std::string_view bytes) {
 bool CommitReplacement(FileReplacement& replacement) {
   if (Descriptor(replacement) < 0 || !WriteThrough(replacement, replacement.pending) ||
       fsync(Descriptor(replacement)) != 0 || (replacement.temp.empty() && !NameAnonymousFile(replacement)) ||
-      rename(replacement.temp.c_str(), replacement.target.c_str()) != 0) {
+      !TargetStillAsSeen(replacement) || rename(replacement.temp.c_str(), replacement.target.c_str()) != 0) {
     RollBackReplacement(replacement);
     return false;
   }
@@ -171,7 +179,7 @@ bool CommitReplacement(FileReplacement& replacement) {
 
 void RollBackReplacement(FileReplacement& replacement) {
   replacement.pending.clear();
-  if (!replacement.temp.empty()) unlink(replacement.temp.c_str());
+  DeleteOwnFile(replacement.temp);
   replacement.temp.clear();
   if (Descriptor(replacement) >= 0) close(Descriptor(replacement));
   replacement.handle = -1;

@@ -12,57 +12,94 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "Elevation.h"
 #include "FileAccess.h"
 #include "FileReplacement.h"
+#include "Paths.h"
 
 namespace {
 
 // The pauses between tries of a step that a hold refused: 2,130 ms in all.
 constexpr DWORD kPausesMs[] = {10, 20, 40, 80, 160, 320, 500, 500, 500};
 
+// Set once a step of this run gave up on a hold, with the file it was held on.
 bool heldByAnother = false;
+std::string heldFile;
+
+std::vector<std::string> leftBehind;
+
+// Runs step, and again with the pauses while it fails for a hold; pauses
+// only where wait. True once it succeeds; outlasted when a hold remained.
+bool RetryWhileHeld(const std::function<bool()>& step, bool deniedIsHold, bool wait, bool& outlasted) {
+  outlasted = false;
+  for (std::size_t tried = 0;; ++tried) {
+    if (step()) return true;
+    const DWORD error = GetLastError();
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                      (deniedIsHold && error == ERROR_ACCESS_DENIED);
+    if (!held) return false;
+    if (!wait || tried == std::size(kPausesMs)) {
+      outlasted = true;
+      SetLastError(error);
+      return false;
+    }
+    Sleep(kPausesMs[tried]);
+  }
+}
 
 HANDLE OpenWhileHeld(const char* path, DWORD access, DWORD sharing, DWORD disposition) {
   HANDLE file = INVALID_HANDLE_VALUE;
-  TryWhileHeld([&] {
+  TryWhileHeld(path, [&] {
     file = CreateFileA(path, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file != INVALID_HANDLE_VALUE;
   });
   return file;
 }
 
-bool Describe(const char* path, WIN32_FILE_ATTRIBUTE_DATA& data) {
-  return GetFileAttributesExA(path, GetFileExInfoStandard, &data) != 0 &&
-         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-FileSnapshot SnapshotOf(const WIN32_FILE_ATTRIBUTE_DATA& data) {
-  return {0, 0, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
-          static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                                    data.ftLastWriteTime.dwLowDateTime),
-          (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
+// How an open file stands: its volume and index tell it apart from another
+// file put under its name, as the name alone cannot.
+bool SnapshotOf(HANDLE file, FileSnapshot& seen) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return false;
+  seen = {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+          (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+          static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                    info.ftLastWriteTime.dwLowDateTime),
+          (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
+  return true;
 }
 
 HANDLE HandleOf(const FileReplacement& replacement) { return reinterpret_cast<HANDLE>(replacement.handle); }
 
-// The folder part of path, separator included; "." when it has none.
-std::string FolderOf(const std::string& path) {
-  const std::size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? std::string(".") : path.substr(0, separator + 1);
+// The system's unique name for a new file in folder, made as an empty file.
+//
+// Its documentation allows a folder of at most MAX_PATH - 14 characters;
+// in a build for the tests (PLAY_SYSTEM_FAULTS) a longer one fails as it
+// says, where Wine takes it.
+bool TempFileIn(const std::string& folder, char (&name)[MAX_PATH]) {
+#ifdef PLAY_SYSTEM_FAULTS
+  if (folder.size() > MAX_PATH - 14) {
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return false;
+  }
+#endif
+  return GetTempFileNameA(folder.c_str(), "cfg", 0, name) != 0;
 }
 
 // A name beside target that no file has: the system's unique temporary
 // name, given up again at once, so that nothing stands under it.
 bool UnusedNameBeside(const std::string& target, std::string& name) {
   char unique[MAX_PATH];
-  if (GetTempFileNameA(FolderOf(target).c_str(), "cfg", 0, unique) == 0) return false;
-  DeleteFileA(unique);
+  if (!TempFileIn(FolderOf(target), unique)) return false;
   name = unique;
-  return true;
+  DeleteOwnFile(name);
+  return !Exists(name);
 }
 
 // True when the system's replace could open path as it needs to: no other
@@ -84,12 +121,14 @@ bool CanBeReplaced(const std::string& path) {
 // not fail half-way by itself: PLAY_REPLACE_FAILURE=1175, 1176 or 1177
 // leaves the files as the documentation of ReplaceFile describes for that
 // error, given a backup name, and fails with it; with "-moved" behind the
-// number, the replaced file has gone to the backup name first.
+// number, the replaced file has gone to the backup name first; with
+// "-lost", it has gone altogether, which no documented failure does.
 bool SystemReplace(const std::string& target, const std::string& temp, const std::string& backup) {
 #ifdef PLAY_SYSTEM_FAULTS
   if (const char* failure = std::getenv("PLAY_REPLACE_FAILURE")) {
     if (std::string(failure).find("-moved") != std::string::npos)
       MoveFileExA(target.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (std::string(failure).find("-lost") != std::string::npos) DeleteFileA(target.c_str());
     SetLastError(static_cast<DWORD>(std::atoi(failure)));
     return false;
   }
@@ -110,75 +149,112 @@ bool PutBack(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+// Deletes a file. In a build for the tests, PLAY_DELETE_FAILURE plays a
+// scanner that holds each file with contents, as it looks at it, without
+// sharing deletion; as the documentation of DeleteFile describes, the call
+// then fails with a sharing violation.
+bool SystemDelete(const std::string& path) {
+#ifdef PLAY_SYSTEM_FAULTS
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (std::getenv("PLAY_DELETE_FAILURE") != nullptr &&
+      GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) &&
+      (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return false;
+  }
+#endif
+  return DeleteFileA(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 // After a failed replace: each file stands under a name this run knows, so
-// the target is put back where the replace moved it aside (to the backup
-// name, or left only the new file), and then the new file and the backup
-// go. Where putting back fails, nothing is deleted, and stranded names the
-// file that holds the old contents. The replace's error stands after it.
-void RecoverFromReplace(FileReplacement& replacement) {
+// the target is put back where the replace moved it aside, and then the new
+// file and the backup go. Where the replace left the target under neither
+// name, the new file, complete, takes it: the commit then stands (true).
+// Where putting back fails, nothing is deleted, and stranded names the file
+// that holds the old contents. The replace's error stands after it.
+bool RecoverFromReplace(FileReplacement& replacement) {
   const DWORD error = GetLastError();
   const std::string& target = replacement.target;
+  bool committed = false;
   if (!Exists(target)) {
-    const std::string& aside = Exists(replacement.backup) ? replacement.backup : replacement.temp;
-    if (!TryWhileHeld([&] { return PutBack(aside, target); })) {
-      replacement.stranded = aside;
+    committed = !Exists(replacement.backup);
+    const std::string& aside = committed ? replacement.temp : replacement.backup;
+    // Waited for even after a hold outlasted the wait: the user's file is at stake.
+    bool outlasted = false;
+    if (!RetryWhileHeld([&] { return PutBack(aside, target); }, false, true, outlasted)) {
+      if (!committed) replacement.stranded = aside;
       replacement.temp.clear();
       replacement.backup.clear();
       SetLastError(error);
-      return;
+      return false;
     }
+    if (committed) replacement.temp.clear();
   }
-  if (!replacement.temp.empty()) DeleteFileA(replacement.temp.c_str());
-  if (!replacement.backup.empty()) DeleteFileA(replacement.backup.c_str());
+  DeleteOwnFile(replacement.temp);
+  DeleteOwnFile(replacement.backup);
   replacement.temp.clear();
   replacement.backup.clear();
   SetLastError(error);
+  return committed;
 }
 
 }  // namespace
 
 // Gives up once the pauses are spent; the step's last error then stands. A
 // denial is a hold only after the rights were checked: it is how a file
-// that a scanner holds shows in the replace.
-bool TryWhileHeld(const std::function<bool()>& step, bool deniedIsHold) {
-  for (std::size_t tried = 0;; ++tried) {
-    if (step()) return true;
-    const DWORD error = GetLastError();
-    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                      (deniedIsHold && error == ERROR_ACCESS_DENIED);
-    if (!held) return false;
-    if (tried == std::size(kPausesMs)) {
-      heldByAnother = true;
-      SetLastError(error);
-      return false;
-    }
-    Sleep(kPausesMs[tried]);
+// that a scanner holds shows in the replace. Once a hold outlasted the
+// wait, nothing read since can be trusted and the run ends: no step waits
+// again.
+bool TryWhileHeld(const char* path, const std::function<bool()>& step, bool deniedIsHold) {
+  bool outlasted = false;
+  if (RetryWhileHeld(step, deniedIsHold, !heldByAnother, outlasted)) return true;
+  if (outlasted && !heldByAnother) {
+    heldByAnother = true;
+    heldFile = PlainPath(path);
   }
+  return false;
 }
 
 bool HeldByAnotherProgram() { return heldByAnother; }
 
+std::string HeldFile() { return heldFile; }
+
+void DeleteOwnFile(const std::string& path) {
+  if (path.empty()) return;
+  // A file of our own, which a scanner may hold for a moment, and which the
+  // run's result does not hang on: waited for, but never taken for the
+  // run's own hold.
+  bool outlasted = false;
+  if (!RetryWhileHeld([&] { return SystemDelete(path); }, true, !heldByAnother, outlasted) && Exists(path))
+    leftBehind.push_back(PlainPath(path));
+}
+
+std::vector<std::string> FilesLeftBehind() { return leftBehind; }
+
 bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!Describe(path, data)) return false;
   const HANDLE file = OpenWhileHeld(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return false;
+  FileSnapshot stood{};
+  bool read = SnapshotOf(file, stood);
   bytes.clear();
   char chunk[65536];
   DWORD got = 0;
-  bool read = true;
-  while ((read = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0)
+  while (read && (read = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0)
     bytes.append(chunk, got);
   CloseHandle(file);
-  if (read) seen = SnapshotOf(data);
+  if (read) seen = stood;
   return read;
 }
 
 bool SnapshotFile(const char* path, FileSnapshot& seen) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!Describe(path, data)) return false;
-  seen = SnapshotOf(data);
-  return true;
+  // Asking for no access at all is refused by no other program's hold.
+  const HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool known = SnapshotOf(file, seen);
+  CloseHandle(file);
+  return known;
 }
 
 bool MayReplace(const char* path, const FileSnapshot& seen) {
@@ -195,10 +271,12 @@ bool MayReplace(const char* path, const FileSnapshot& seen) {
 
 bool BeginReplacement(const char* path, FileReplacement& replacement) {
   RollBackReplacement(replacement);
-  replacement.target = path;
+  // As the system resolves it, and no longer than its calls allow.
+  replacement.target = PlainPath(path);
   replacement.stranded.clear();
+  replacement.changed = false;
   char temp[MAX_PATH];
-  if (GetTempFileNameA(FolderOf(replacement.target).c_str(), "cfg", 0, temp) == 0) {
+  if (!TempFileIn(FolderOf(replacement.target), temp)) {
     NoteRefusal();
     return false;
   }
@@ -210,6 +288,13 @@ bool BeginReplacement(const char* path, FileReplacement& replacement) {
     return false;
   }
   replacement.handle = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+bool NewFileBeside(const char* path, std::string& name) {
+  char unique[MAX_PATH];
+  if (!TempFileIn(FolderOf(PlainPath(path)), unique)) return false;
+  name = unique;
   return true;
 }
 
@@ -237,18 +322,30 @@ bool CommitReplacement(FileReplacement& replacement) {
     return false;
   }
   // Both files are checked first: where a hold refuses it, Wine's replace
-  // leaves a file of its own beside them.
-  const bool replaced =
-      TryWhileHeld([&] { return CanBeReplaced(replacement.target) && CanBeReplaced(replacement.temp); }) &&
-      TryWhileHeld([&] { return SystemReplace(replacement.target, replacement.temp, replacement.backup); },
-                   true);
-  if (!replaced) {
-    if (!heldByAnother) NoteRefusal();
-    RecoverFromReplace(replacement);
+  // leaves a file of its own beside them. A wait for a hold is the very
+  // moment in which the holder may save: the file must still stand as it
+  // was read after every wait, and immediately before the replace.
+  const bool replaced = TryWhileHeld(
+      replacement.target.c_str(),
+      [&] {
+        if (!CanBeReplaced(replacement.target) || !CanBeReplaced(replacement.temp)) return false;
+        if (!TargetStillAsSeen(replacement)) {
+          SetLastError(ERROR_INVALID_DATA);
+          return false;
+        }
+        return SystemReplace(replacement.target, replacement.temp, replacement.backup);
+      },
+      true);
+  if (!replaced && replacement.changed) {
+    RollBackReplacement(replacement);
     return false;
   }
+  if (!replaced) {
+    if (!heldByAnother) NoteRefusal();
+    return RecoverFromReplace(replacement);
+  }
   // The old file, kept under the backup name by the replace, is no longer needed.
-  TryWhileHeld([&] { return DeleteFileA(replacement.backup.c_str()) != 0 || !Exists(replacement.backup); });
+  DeleteOwnFile(replacement.backup);
   replacement.temp.clear();
   replacement.backup.clear();
   return true;
@@ -258,7 +355,7 @@ void RollBackReplacement(FileReplacement& replacement) {
   replacement.pending.clear();
   if (replacement.handle != -1) CloseHandle(HandleOf(replacement));
   replacement.handle = -1;
-  if (!replacement.temp.empty()) DeleteFileA(replacement.temp.c_str());
+  DeleteOwnFile(replacement.temp);
   replacement.temp.clear();
   replacement.backup.clear();
 }

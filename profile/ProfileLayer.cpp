@@ -1,6 +1,4 @@
-// The profile calls of the platform boundary on the program's own layer:
-// the Linux programs' only profile access, and the Windows uninstall's, which
-// renames sections as the Windows functions cannot.
+// The program's own private-profile layer (ProfileLayer.h).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -9,8 +7,8 @@
 
 #include "FileAccess.h"
 #include "FileReplacement.h"
-#include "Platform.h"
 #include "ProfileFile.h"
+#include "ProfileLayer.h"
 #include "TextEncoding.h"
 
 namespace {
@@ -44,16 +42,6 @@ void Forget(const char* file) {
       opened.end());
 }
 
-// What Windows would read as Unicode, and what no 8-bit profile file holds:
-// a UTF-16 byte-order mark in either order, or a NUL byte anywhere (UTF-16
-// without its mark is full of them).
-bool IsEightBitText(const std::string& bytes) {
-  if (bytes.size() >= 2 &&
-      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
-    return false;
-  return std::memchr(bytes.data(), '\0', bytes.size()) == nullptr;
-}
-
 // The opened file that an edit may change; null when it may not.
 OpenedProfile* EditableProfile(const char* file) {
   OpenedProfile* opened = FindOpened(file);
@@ -64,11 +52,17 @@ OpenedProfile* EditableProfile(const char* file) {
 
 }  // namespace
 
+namespace Layer {
+
 ProfileStatus OpenProfile(const char* file, bool forWriting) {
   std::string bytes;
   FileSnapshot seen{};
   if (!ReadWholeFile(file, bytes, seen))
     return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::Missing;
+  return AdoptProfile(file, std::move(bytes), seen, forWriting);
+}
+
+ProfileStatus AdoptProfile(const char* file, std::string bytes, const FileSnapshot& seen, bool forWriting) {
   // 8-bit lines must never go into what Windows reads as Unicode.
   if (!IsEightBitText(bytes)) return ProfileStatus::Unsupported;
   Forget(file);
@@ -77,6 +71,8 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
       OpenedProfile{file, ProfileFile(std::move(bytes)), seen, forWriting, false, encoding});
   return ProfileStatus::Ok;
 }
+
+bool Holds(const char* file) { return FindOpened(file) != nullptr; }
 
 TextEncoding ProfileEncoding(const char* file) {
   const OpenedProfile* opened = FindOpened(file);
@@ -133,8 +129,6 @@ ProfileStatus CommitProfile(const char* file) {
   return status;
 }
 
-ProfileStatus WhyRefused() { return RefusalStatus(); }
-
-std::string OldContentsOf(const char*) { return StrandedFile(); }
-
 void DiscardProfile(const char* file) { Forget(file); }
+
+}  // namespace Layer

@@ -5,13 +5,17 @@
 // commit (FileReplacement), so that a failure half-way leaves the user's
 // file exactly as it was and a run that writes nothing leaves it untouched.
 //
-// The system's functions take a UTF-8 byte-order mark for part of the first
-// line and miss a section header behind it; so a file that starts with the
-// mark is read through a copy without it (in the temporary folder until the
-// first write, then the working copy), and the mark goes back on at the
-// commit.
+// The system's functions read a file in the ANSI code page and take a UTF-8
+// byte-order mark for part of the first line. So a file they would misread
+// goes through the program's own layer instead (ProfileLayer.h): one that
+// starts with the mark, and one in UTF-8 where the code page is not a
+// single-byte one, whose every byte stands for itself (1252 and its kin);
+// in a double-byte code page (932, 936, 949, 950) UTF-8 bytes would be
+// taken for other letters.
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -21,20 +25,17 @@
 #include "FileAccess.h"
 #include "FileReplacement.h"
 #include "Platform.h"
+#include "ProfileLayer.h"
 #include "TextEncoding.h"
 
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
 struct OpenedFile {
   FileSnapshot seen;  // the file as it was opened, to notice other writers
   bool forWriting;
-  bool marked;          // starts with a UTF-8 byte-order mark
-  std::string reading;  // a copy without the mark, read until the first write
-  std::string working;  // the working copy beside the file, from the first write on
   TextEncoding encoding;
-  std::string bytes;  // of a file opened for writing, as opened, until its working copy is made
+  std::string bytes;    // of a file opened for writing, as opened, until its working copy is made
+  std::string working;  // the working copy beside the file, from the first write on
 };
 
 std::map<std::string, OpenedFile>& OpenedFiles() {
@@ -42,25 +43,32 @@ std::map<std::string, OpenedFile>& OpenedFiles() {
   return opened;
 }
 
-// Where reads of file go: its working copy or its copy without the mark, if
-// it has one.
-const char* ReadPath(const char* file) {
-  const auto& opened = OpenedFiles();
+OpenedFile* FindOpened(const char* file) {
+  auto& opened = OpenedFiles();
   const auto found = opened.find(file);
-  if (found == opened.end()) return file;
-  if (!found->second.working.empty()) return found->second.working.c_str();
-  if (!found->second.reading.empty()) return found->second.reading.c_str();
-  return file;
+  return found == opened.end() ? nullptr : &found->second;
 }
 
-bool StartsWithMark(std::string_view bytes) { return bytes.substr(0, 3) == kUtf8Mark; }
+// Where reads of file go: its working copy, once it has one.
+const char* ReadPath(const char* file) {
+  const OpenedFile* opened = FindOpened(file);
+  return opened != nullptr && !opened->working.empty() ? opened->working.c_str() : file;
+}
+
+// True where the system's functions would read bytes as something else.
+bool SystemMisreads(std::string_view bytes, TextEncoding encoding) {
+  if (StartsWithUtf8Mark(bytes)) return true;
+  CPINFO codePage{};
+  return encoding == TextEncoding::Utf8 && !(GetCPInfo(CP_ACP, &codePage) && codePage.MaxCharSize == 1);
+}
 
 // Writes bytes over an existing file of this run's own and flushes them to disk.
-bool WriteWholeFile(const char* file, std::string_view bytes) {
+bool WriteWholeFile(const std::string& file, std::string_view bytes) {
   // A scanner may look at the new file the moment it exists.
   HANDLE handle = INVALID_HANDLE_VALUE;
-  TryWhileHeld([&] {
-    handle = CreateFileA(file, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  TryWhileHeld(file.c_str(), [&] {
+    handle =
+        CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle != INVALID_HANDLE_VALUE;
   });
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -76,35 +84,38 @@ bool WriteWholeFile(const char* file, std::string_view bytes) {
   return ok;
 }
 
-// A new file in folder holding bytes without a leading byte-order mark; its
-// name into copy. False, and no file left, when that fails.
-bool CopyWithoutMark(std::string_view bytes, const std::string& folder, std::string& copy) {
-  char name[MAX_PATH];
-  if (GetTempFileNameA(folder.c_str(), "cfg", 0, name) == 0) {
+// The working copy of file: a new file beside it holding bytes; its name
+// into copy. False, and no file left, when that fails.
+bool MakeWorkingCopy(const char* file, std::string_view bytes, std::string& copy) {
+  std::string name;
+  if (!NewFileBeside(file, name)) {
     NoteRefusal();
     return false;
   }
-  if (!WriteWholeFile(name, bytes.substr(StartsWithMark(bytes) ? kUtf8Mark.size() : 0))) {
-    DeleteFileA(name);
+  if (!WriteWholeFile(name, bytes)) {
+    DeleteOwnFile(name);
     return false;
   }
   copy = name;
   return true;
 }
 
-// The folder part of file, separator included; "." when it has none.
-std::string FolderOf(const char* file) {
-  const char* end = file;
-  for (const char* p = file; *p != '\0'; p = NextPathChar(p))
-    if (IsPathSeparator(*p)) end = p + 1;
-  return end == file ? std::string(".") : std::string(file, end);
-}
-
-void DeleteCopies(OpenedFile& opened) {
-  if (!opened.reading.empty()) DeleteFileA(opened.reading.c_str());
-  if (!opened.working.empty()) DeleteFileA(opened.working.c_str());
-  opened.reading.clear();
-  opened.working.clear();
+// The system's read. In a build for the tests (PLAY_SYSTEM_FAULTS), where a
+// hold cannot be started between two reads from outside:
+// PLAY_HOLD_AFTER_READS=N has another program hold the file from the read
+// after the N-th on, the read then giving the fallback and leaving a
+// sharing violation, as it does for a held file.
+void SystemRead(const char* section, const char* key, const char* fallback, char* buffer, std::size_t size,
+                const char* path) {
+#ifdef PLAY_SYSTEM_FAULTS
+  static int reads = 0;
+  if (const char* after = std::getenv("PLAY_HOLD_AFTER_READS"); after != nullptr && reads++ >= std::atoi(after)) {
+    if (size > 0) std::snprintf(buffer, size, "%s", fallback != nullptr ? fallback : "");
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return;
+  }
+#endif
+  GetPrivateProfileStringA(section, key, fallback, buffer, static_cast<DWORD>(size), path);
 }
 
 }  // namespace
@@ -114,69 +125,76 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
   std::string bytes;
   if (!ReadWholeFile(file, bytes, seen))
     return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::Missing;
-  OpenedFile opened{seen,          forWriting,          StartsWithMark(bytes), std::string(),
-                    std::string(), ClassifyText(bytes), std::string()};
-  if (opened.marked) {
-    char temporary[MAX_PATH];
-    const DWORD length = GetTempPathA(sizeof temporary, temporary);
-    if (length == 0 || length >= sizeof temporary || !CopyWithoutMark(bytes, temporary, opened.reading))
-      return ProfileStatus::Missing;
-  }
-  // The working copy is made from the very bytes that seen describes.
-  if (forWriting) opened.bytes = std::move(bytes);
+  // 8-bit lines must never go into what Windows reads as Unicode; the
+  // Windows uninstall refuses such a file too, so setup never registers a
+  // livery that could not be taken out again.
+  if (!IsEightBitText(bytes)) return ProfileStatus::Unsupported;
   DiscardProfile(file);
-  OpenedFiles()[file] = std::move(opened);
+  const TextEncoding encoding = ClassifyText(bytes);
+  if (SystemMisreads(bytes, encoding)) return Layer::AdoptProfile(file, std::move(bytes), seen, forWriting);
+  // The working copy is made from the very bytes that seen describes.
+  OpenedFiles()[file] = OpenedFile{seen, forWriting, encoding, forWriting ? std::move(bytes) : std::string(),
+                                   std::string()};
   return ProfileStatus::Ok;
 }
 
 TextEncoding ProfileEncoding(const char* file) {
-  const auto& opened = OpenedFiles();
-  const auto found = opened.find(file);
-  return found == opened.end() ? TextEncoding::CodePage : found->second.encoding;
+  if (Layer::Holds(file)) return Layer::ProfileEncoding(file);
+  const OpenedFile* opened = FindOpened(file);
+  return opened == nullptr ? TextEncoding::CodePage : opened->encoding;
 }
 
 void ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
                       std::size_t size, const char* file) {
+  if (Layer::Holds(file)) return Layer::ReadProfileValue(section, key, fallback, buffer, size, file);
   // The system's read gives the fallback, and leaves its error, when
   // another program holds the file: a read in that moment is tried again,
   // never taken for an absent value.
-  TryWhileHeld([&] {
+  TryWhileHeld(file, [&] {
     SetLastError(ERROR_SUCCESS);
-    GetPrivateProfileStringA(section, key, fallback, buffer, static_cast<DWORD>(size), ReadPath(file));
+    SystemRead(section, key, fallback, buffer, size, ReadPath(file));
     const DWORD error = GetLastError();
     return error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION;
   });
 }
 
 bool WriteProfileValue(const char* section, const char* key, const char* value, const char* file) {
-  // Only a file opened for writing is written, and only through its working
-  // copy: the system would create a missing file.
   // After a read that a hold kept from the file, nothing read can be trusted.
   if (HeldByAnotherProgram()) return false;
-  auto& opened = OpenedFiles();
-  const auto found = opened.find(file);
-  if (found == opened.end() || !found->second.forWriting) return false;
-  OpenedFile& edited = found->second;
-  if (edited.working.empty()) {
-    if (!MayReplace(file, edited.seen) || !CopyWithoutMark(edited.bytes, FolderOf(file), edited.working))
-      return false;
-    if (!edited.reading.empty()) DeleteFileA(edited.reading.c_str());
-    edited.reading.clear();
-    edited.bytes = std::string();
+  if (Layer::Holds(file)) return Layer::WriteProfileValue(section, key, value, file);
+  // Only a file opened for writing is written, and only through its working
+  // copy: the system would create a missing file.
+  OpenedFile* edited = FindOpened(file);
+  if (edited == nullptr || !edited->forWriting) return false;
+  if (edited->working.empty()) {
+    if (!MayReplace(file, edited->seen) || !MakeWorkingCopy(file, edited->bytes, edited->working)) return false;
+    edited->bytes = std::string();
   }
-  return WritePrivateProfileStringA(section, key, value, edited.working.c_str()) != 0;
+  return WritePrivateProfileStringA(section, key, value, edited->working.c_str()) != 0;
+}
+
+// The Windows functions have no call that removes or renames a section;
+// the layer has, for the files it holds.
+bool RemoveProfileSections(const std::vector<std::string>& names, const char* file) {
+  return !HeldByAnotherProgram() && Layer::Holds(file) && Layer::RemoveProfileSections(names, file);
+}
+
+bool RenameProfileSections(const std::vector<std::pair<std::string, std::string>>& renames,
+                           const char* file) {
+  return !HeldByAnotherProgram() && Layer::Holds(file) && Layer::RenameProfileSections(renames, file);
 }
 
 ProfileStatus CommitProfile(const char* file) {
-  auto& opened = OpenedFiles();
-  const auto found = opened.find(file);
-  if (found == opened.end() || !found->second.forWriting) return ProfileStatus::WriteFailed;
-  OpenedFile edited = found->second;
-  opened.erase(found);
-  if (HeldByAnotherProgram() || edited.working.empty()) {
-    DeleteCopies(edited);
-    return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::Ok;
+  if (HeldByAnotherProgram()) {
+    DiscardProfile(file);
+    return ProfileStatus::InUse;
   }
+  if (Layer::Holds(file)) return Layer::CommitProfile(file);
+  OpenedFile* found = FindOpened(file);
+  if (found == nullptr || !found->forWriting) return ProfileStatus::WriteFailed;
+  const OpenedFile edited = std::move(*found);
+  OpenedFiles().erase(file);
+  if (edited.working.empty()) return ProfileStatus::Ok;
 
   // The system's flush of its profile cache: the copy now holds every write.
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, edited.working.c_str());
@@ -186,10 +204,9 @@ ProfileStatus CommitProfile(const char* file) {
       !ReadWholeFile(edited.working.c_str(), bytes, unused)
           ? ProfileStatus::WriteFailed
           : ReplaceProfileFile(file, edited.seen, [&](FileReplacement& replacement) {
-              return WriteReplacement(replacement, edited.marked ? kUtf8Mark : std::string_view()) &&
-                     WriteReplacement(replacement, bytes);
+              return WriteReplacement(replacement, bytes);
             });
-  DeleteCopies(edited);
+  DeleteOwnFile(edited.working);
   return status;
 }
 
@@ -198,9 +215,9 @@ ProfileStatus WhyRefused() { return RefusalStatus(); }
 std::string OldContentsOf(const char*) { return StrandedFile(); }
 
 void DiscardProfile(const char* file) {
-  auto& opened = OpenedFiles();
-  const auto found = opened.find(file);
-  if (found == opened.end()) return;
-  DeleteCopies(found->second);
-  opened.erase(found);
+  Layer::DiscardProfile(file);
+  OpenedFile* opened = FindOpened(file);
+  if (opened == nullptr) return;
+  DeleteOwnFile(opened->working);
+  OpenedFiles().erase(file);
 }

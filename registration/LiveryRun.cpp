@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
+#include "Paths.h"
 #include "Platform.h"
+#include "ProfileText.h"
 
 const Variant VariantTable[2] = {
     {" Full", "", ""},
@@ -17,17 +21,7 @@ constexpr std::size_t kPathSize = 260;
 constexpr std::size_t kPartSize = 256;
 constexpr std::size_t kSectionSize = 64;
 constexpr std::size_t kValueSize = 1024;
-constexpr std::size_t kVariantCount = sizeof VariantTable / sizeof VariantTable[0];
 
-// What each outcome tells the caller, in the README's words: its exit code,
-// what is wrong and what to do; a row for each Outcome, in its order. The
-// first row of each code is the one that an elevated run's result stands
-// for.
-struct Complaint {
-  int exit;
-  const char* problem;
-  const char* advice;
-};
 enum Outcome {
   kDone,
   kPathUnknown,
@@ -40,36 +34,55 @@ enum Outcome {
   kOldContentsAside,
   kFolderUnnamable,
   kLiveryHeld,
+  kOutcomeCount
 };
-const Complaint ComplaintTable[] = {
-    {kRegistered, "", ""},
-    {kProgramPathUnusable, "the program's own path is unknown, or too long for the paths formed from it",
+
+// What each outcome tells the caller, in the README's words: its exit code,
+// what is wrong and what to do; a row for each Outcome, in its order. The
+// first row of each code is the one that an elevated run's result stands
+// for.
+struct Complaint {
+  Outcome outcome;
+  int exit;
+  const char* problem;
+  const char* advice;
+};
+constexpr Complaint ComplaintTable[] = {
+    {kDone, kRegistered, "", ""},
+    {kPathUnknown, kProgramPathUnusable, "the program's own path is unknown, or too long for the paths formed from it",
      "move the aircraft to a shorter path"},
-    {kLiveryMissing, "livery.ini is missing beside the program or is not a readable file",
+    {kLiveryAbsent, kLiveryMissing, "livery.ini is missing beside the program or is not a readable file",
      "put the livery folder back together"},
-    {kAircraftMissing, "aircraft.cfg is missing one folder up or is not a readable file",
+    {kAircraftAbsent, kAircraftMissing, "aircraft.cfg is missing one folder up or is not a readable file",
      "the livery folder belongs inside the aircraft's folder"},
-    {kAircraftNotWritable, "aircraft.cfg is read-only, or its new version could not be written",
+    {kNotWritable, kAircraftNotWritable, "aircraft.cfg is read-only, or its new version could not be written",
      "clear the read-only mark or free space, then run again"},
-    {kUnsupportedEncoding,
+    {kNotEightBit, kUnsupportedEncoding,
      "the file is not 8-bit text (UTF-16, or NUL bytes), which this program does not write",
      "save the file as plain text"},
-    {kAircraftChanged, "another program changed aircraft.cfg while this one ran",
+    {kChangedMeanwhile, kAircraftChanged, "another program changed aircraft.cfg while this one ran",
      "close the other program, then run again"},
-    {kAircraftInUse, "aircraft.cfg is in use by another program",
+    {kHeldByAnother, kAircraftInUse, "aircraft.cfg is in use by another program",
      "close the simulator or the program that holds it, then run again"},
-    {kAircraftStranded,
+    {kOldContentsAside, kAircraftStranded,
      "a failed replace left the old aircraft.cfg under another name, and it could not be put back",
      "rename that file to aircraft.cfg"},
-    {kProgramPathUnusable,
+    {kFolderUnnamable, kProgramPathUnusable,
      "a folder's name in the program's path holds letters that this Windows cannot hand to the profile "
      "functions",
      "rename the livery's folder (or the aircraft's) with plain letters"},
-    {kAircraftInUse, "livery.ini is in use by another program",
+    {kLiveryHeld, kAircraftInUse, "livery.ini is in use by another program",
      "close the program that holds it, then run again"},
 };
 
 constexpr int kComplaintCount = sizeof ComplaintTable / sizeof ComplaintTable[0];
+
+constexpr bool RowsFollowTheOutcomes() {
+  for (int row = 0; row < kComplaintCount; ++row)
+    if (ComplaintTable[row].outcome != row) return false;
+  return kComplaintCount == kOutcomeCount;
+}
+static_assert(RowsFollowTheOutcomes(), "a row for each outcome, in the order of Outcome");
 
 // The outcome that an exit code stands for: the first of its rows.
 int OutcomeOfExit(int exit) {
@@ -83,17 +96,6 @@ struct Locations {
   char livery[kPathSize];
   char aircraft[kPathSize];
 };
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool EqualsNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    const char la = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-    const char lb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-    if (la != lb) return false;
-  }
-  return *a == *b;
-}
 
 // Finds livery.ini beside the program and aircraft.cfg one folder up. Not
 // Found when the program's path is unknown or unnamable, has no folder, or
@@ -146,6 +148,15 @@ int OutcomeFor(ProfileStatus status) {
   return kNotWritable;
 }
 
+// The outcome of a status; for a file that another program held, the
+// outcome of that file, which concerned becomes.
+int HeldOrOutcome(ProfileStatus status, const Locations& at, std::string& concerned) {
+  if (status != ProfileStatus::InUse) return OutcomeFor(status);
+  const std::string held = HeldFile();
+  if (!held.empty()) concerned = held;
+  return held == PlainPath(at.livery) ? kLiveryHeld : kHeldByAnother;
+}
+
 // The run up to its outcome; concerned becomes the file that it is about.
 int Run(Locations& at, std::string& concerned, AircraftEdit edit) {
   const ProgramPath program = LocateFiles(at);
@@ -155,11 +166,10 @@ int Run(Locations& at, std::string& concerned, AircraftEdit edit) {
   concerned = at.livery;
   const ProfileStatus description = OpenProfile(at.livery, false);
   if (description == ProfileStatus::Missing) return kLiveryAbsent;
-  if (description == ProfileStatus::InUse) return kLiveryHeld;
-  if (description != ProfileStatus::Ok) return OutcomeFor(description);
+  if (description != ProfileStatus::Ok) return HeldOrOutcome(description, at, concerned);
   concerned = at.aircraft;
   const ProfileStatus configuration = OpenProfile(at.aircraft, true);
-  if (configuration != ProfileStatus::Ok) return OutcomeFor(configuration);
+  if (configuration != ProfileStatus::Ok) return HeldOrOutcome(configuration, at, concerned);
   ProfileStatus written = ProfileStatus::WriteFailed;
   if (edit(at.livery, at.aircraft)) {
     written = CommitProfile(at.aircraft);
@@ -168,6 +178,7 @@ int Run(Locations& at, std::string& concerned, AircraftEdit edit) {
     DiscardProfile(at.aircraft);
   }
   if (written == ProfileStatus::Stranded) concerned = OldContentsOf(at.aircraft);
+  if (written == ProfileStatus::InUse) return HeldOrOutcome(written, at, concerned);
   if (written == ProfileStatus::WriteFailed) {
     // A protected folder: the run again, with the rights to write there.
     // Its result is one of ours, or it ended some other way and proved
@@ -191,15 +202,7 @@ bool WriteProfileString(const char* section, const char* key, const std::string&
 }
 
 std::string AsReadBack(const std::string& value) {
-  std::size_t begin = 0;
-  std::size_t end = value.size();
-  while (begin < end && IsBlank(value[begin])) ++begin;
-  while (end > begin && IsBlank(value[end - 1])) --end;
-  if (end - begin >= 2 && (value[begin] == '"' || value[begin] == '\'') && value[end - 1] == value[begin]) {
-    ++begin;
-    --end;
-  }
-  return value.substr(begin, std::min(end - begin, kValueSize - 1));
+  return std::string(ParseValue(value).substr(0, kValueSize - 1));
 }
 
 std::string EntrySectionName(int number) {
@@ -213,24 +216,37 @@ std::string ReadLiveryValue(const char* livery, const char* key, const char* air
   return ConvertText(value, ProfileEncoding(livery), ProfileEncoding(aircraft));
 }
 
-void ReadVariantTitles(const char* livery, const char* aircraft, std::string (&titles)[2]) {
+int WalkEntries(const char* file, int from, const std::function<void(int, const std::string&)>& visit) {
+  for (int number = from;; ++number) {
+    const std::string title = ReadProfileString(file, EntrySectionName(number).c_str(), "title", "");
+    if (title.empty()) return number;
+    visit(number, title);
+  }
+}
+
+void ReadVariantTitles(const char* livery, const char* aircraft, std::string (&titles)[kVariantCount]) {
   const std::string title = ReadLiveryValue(livery, "title", aircraft);
   for (std::size_t v = 0; v < kVariantCount; ++v) titles[v] = AsReadBack(title + VariantTable[v].title);
 }
 
-bool IsVariantTitle(const std::string& read, const std::string& title) {
-  return EqualsNoCase(read.c_str(), title.c_str());
-}
+bool IsVariantTitle(const std::string& read, const std::string& title) { return EqualsNoCase(read, title); }
 
 int RunOnLivery(const char* program, AircraftEdit edit) {
   Locations at = {};
   std::string concerned;
   const Complaint& complaint = ComplaintTable[Run(at, concerned, edit)];
   DiscardProfile(at.livery);
-  if (complaint.exit != kRegistered) {
-    const std::string line =
-        std::string(program) + ": " + complaint.problem + " (" + concerned + "): " + complaint.advice;
-    ReportToCaller(line.c_str());
-  }
+  // Files of the run's own that a scanner kept from being deleted: named,
+  // for the user to delete; the run's result stays what it was.
+  std::string leftBehind;
+  for (const std::string& file : FilesLeftBehind())
+    leftBehind += (leftBehind.empty() ? "" : ", ") + file;
+  std::string line;
+  if (complaint.exit != kRegistered)
+    line = std::string(program) + ": " + complaint.problem + " (" + PlainPath(concerned) + "): " + complaint.advice;
+  if (!leftBehind.empty())
+    line += (line.empty() ? std::string(program) + ": " : std::string("; and ")) +
+            "a file of this run could not be deleted (" + leftBehind + "): delete it";
+  if (!line.empty()) ReportToCaller(line.c_str());
   return complaint.exit;
 }

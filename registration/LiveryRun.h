@@ -15,6 +15,8 @@
 #ifndef REGISTRATION_LIVERY_RUN_H
 #define REGISTRATION_LIVERY_RUN_H
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 enum RegistrationExit {
@@ -36,6 +38,7 @@ struct Variant {
   const char* model;
 };
 extern const Variant VariantTable[2];
+constexpr std::size_t kVariantCount = sizeof VariantTable / sizeof VariantTable[0];
 
 // The value of key in section of file, at most 1023 characters; "" stands
 // for fallback, which every caller passes.
@@ -52,13 +55,19 @@ std::string AsReadBack(const std::string& value);
 // The section name of entry number: "fltsim." and the number in plain decimal.
 std::string EntrySectionName(int number);
 
+// Walks the entries of file from number from up to the first without a
+// title, handing visit each one's number and title, and returns the number
+// of that first free one: the entries that the simulator reads, and the
+// only ones that either program looks at.
+int WalkEntries(const char* file, int from, const std::function<void(int, const std::string&)>& visit);
+
 // The value of key in livery.ini's entry, in aircraft.cfg's own encoding:
 // converted where the two files' encodings differ, as read where they agree.
 std::string ReadLiveryValue(const char* livery, const char* key, const char* aircraft);
 
 // The title of each variant's entry, in VariantTable's order, formed from
 // livery.ini as a read of the entry written into aircraft.cfg gives it back.
-void ReadVariantTitles(const char* livery, const char* aircraft, std::string (&titles)[2]);
+void ReadVariantTitles(const char* livery, const char* aircraft, std::string (&titles)[kVariantCount]);
 
 // True when a title read from an entry is a variant's title: blanks at both
 // ends ignored (a read has trimmed them) and ASCII case ignored.

@@ -31,7 +31,6 @@ const char* const LiveryKeyTable[19] = {
 namespace {
 
 constexpr std::size_t kKeyCount = sizeof LiveryKeyTable / sizeof LiveryKeyTable[0];
-constexpr std::size_t kVariantCount = sizeof VariantTable / sizeof VariantTable[0];
 
 // The suffix of a key of LiveryKeyTable, spelled as the table spells it.
 const char* SuffixFor(const char* key, const Variant& variant) {
@@ -41,24 +40,22 @@ const char* SuffixFor(const char* key, const Variant& variant) {
   return "";
 }
 
-// Walks the entries from number from up to the first without a title and
-// returns that one's number. An entry on the way whose title reads as one of
-// titles, without regard to ASCII case, becomes the entry of the first of
-// them that has none yet in found (-1); so a title that reads the same for
-// two variants, cut to the read buffer, gives each an entry of its own. An
-// empty title finds nothing: every entry walked has a title.
-int WalkEntries(const char* file, int from, const std::string (&titles)[kVariantCount],
-                int (&found)[kVariantCount]) {
-  for (int number = from;; ++number) {
-    const std::string read = ReadProfileString(file, EntrySectionName(number).c_str(), "title", "");
-    if (read.empty()) return number;
+// Walks the entries from number from on and returns the first free one's
+// number. An entry on the way whose title reads as one of titles, without
+// regard to ASCII case, becomes the entry of the first of them that has none
+// yet in found (-1); so a title that reads the same for two variants, cut to
+// the read buffer, gives each an entry of its own. An empty title finds
+// nothing: every entry walked has a title.
+int FindVariantEntries(const char* file, int from, const std::string (&titles)[kVariantCount],
+                       int (&found)[kVariantCount]) {
+  return WalkEntries(file, from, [&](int number, const std::string& title) {
     for (std::size_t v = 0; v < kVariantCount; ++v) {
-      if (found[v] < 0 && IsVariantTitle(read, titles[v])) {
+      if (found[v] < 0 && IsVariantTitle(title, titles[v])) {
         found[v] = number;
-        break;
+        return;
       }
     }
-  }
+  });
 }
 
 // Puts the full entry, then the 2D-only one, each into the entry that holds
@@ -79,7 +76,7 @@ bool WriteEntries(const char* livery, const char* aircraft) {
   ReadVariantTitles(livery, aircraft, titles);
   int found[kVariantCount];
   std::fill(std::begin(found), std::end(found), -1);
-  int firstFree = WalkEntries(aircraft, 0, titles, found);
+  int firstFree = FindVariantEntries(aircraft, 0, titles, found);
 
   for (std::size_t v = 0; v < kVariantCount; ++v) {
     const bool registered = found[v] >= 0;
@@ -93,7 +90,7 @@ bool WriteEntries(const char* livery, const char* aircraft) {
     }
     if (!registered) {
       found[v] = entry;
-      firstFree = WalkEntries(aircraft, entry + 1, titles, found);
+      firstFree = FindVariantEntries(aircraft, entry + 1, titles, found);
     }
   }
   return true;
@@ -102,10 +99,7 @@ bool WriteEntries(const char* livery, const char* aircraft) {
 }  // namespace
 
 int CountFltsimEntries(const char* file) {
-  const std::string none[kVariantCount];
-  int unused[kVariantCount];
-  std::fill(std::begin(unused), std::end(unused), -1);
-  return WalkEntries(file, 0, none, unused);
+  return WalkEntries(file, 0, [](int, const std::string&) {});
 }
 
 int RunRegistration() { return RunOnLivery("setup", WriteEntries); }

@@ -12,15 +12,16 @@ namespace {
 // after a removed one takes the number of as many fewer as were removed
 // before it, up to the first free entry; the entries above stay.
 bool RemoveEntries(const char* livery, const char* aircraft) {
-  std::string titles[2];
+  std::string titles[kVariantCount];
   ReadVariantTitles(livery, aircraft, titles);
   std::vector<int> removed;
-  int firstFree = 0;
-  for (;; ++firstFree) {
-    const std::string title = ReadProfileString(aircraft, EntrySectionName(firstFree).c_str(), "title", "");
-    if (title.empty()) break;
-    if (IsVariantTitle(title, titles[0]) || IsVariantTitle(title, titles[1])) removed.push_back(firstFree);
-  }
+  const int firstFree = WalkEntries(aircraft, 0, [&](int number, const std::string& title) {
+    for (const std::string& variant : titles)
+      if (IsVariantTitle(title, variant)) {
+        removed.push_back(number);
+        return;
+      }
+  });
   if (removed.empty()) return true;
 
   std::vector<std::string> names;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
+#include <string_view>
 
 #include "ProfileFile.h"
 #include "Registration.h"
@@ -212,12 +214,32 @@ void ExpectRegisteredUnderADoubleByteName(Program program) {
 }
 
 std::map<std::string, std::string> EntryValues(const std::string& text) {
+  // Every key of every section that the text names, as a read gives it.
   const ProfileFile profile(text);
   std::map<std::string, std::string> values;
-  for (int number = 0; number < 8; ++number) {
-    const std::string section = "fltsim." + std::to_string(number);
-    for (const char* key : LiveryKeyTable) values[section + "/" + key] = profile.Read(section, key);
-    values[section + "/extra"] = profile.Read(section, "extra");
+  std::string section;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    for (std::string_view rest = line; !rest.empty();) {
+      // CR alone ends a line too.
+      const std::size_t end = std::min(rest.find('\r'), rest.size());
+      std::string_view part = rest.substr(0, end);
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+      while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
+      if (part.substr(0, 3) == "\xEF\xBB\xBF") part.remove_prefix(3);
+      if (part.empty() || part.front() == ';') continue;
+      if (part.front() == '[') {
+        section = std::string(part.substr(1, part.find(']') - 1));
+        continue;
+      }
+      const std::size_t equals = part.find('=');
+      if (equals == std::string_view::npos) continue;
+      std::string key(part.substr(0, equals));
+      while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+      std::string name = section + "/" + key;
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      values[name] = profile.Read(section, key);
+    }
   }
   return values;
 }
@@ -327,7 +349,7 @@ const std::vector<FailureCase>& FailureCases() {
                                    {},
                                    kUnsupportedEncoding,
                                    file,
-                                   true});
+                                   false});
     return rows;
   }();
   return cases;
@@ -338,7 +360,7 @@ namespace {
 // The line a failed run leaves on standard error: what is wrong, the file
 // concerned, and what to do, by exit code.
 void ExpectComplaint(const std::string& errors, const std::string& program, int code,
-                     const std::string& concerned) {
+                     const std::string& concerned, const std::string& shown) {
   static const std::map<int, std::pair<std::string, std::string>> kComplaints{
       {kProgramPathUnusable,
        {"the program's own path is unknown, or too long for the paths formed from it",
@@ -355,6 +377,8 @@ void ExpectComplaint(const std::string& errors, const std::string& program, int 
       {kUnsupportedEncoding,
        {"the file is not 8-bit text (UTF-16, or NUL bytes), which this program does not write",
         "save the file as plain text"}},
+      {kAircraftChanged,
+       {"another program changed aircraft.cfg while this one ran", "close the other program, then run again"}},
       {kAircraftInUse,
        {"aircraft.cfg is in use by another program",
         "close the simulator or the program that holds it, then run again"}},
@@ -371,10 +395,14 @@ void ExpectComplaint(const std::string& errors, const std::string& program, int 
   ASSERT_GE(line.size(), head.size() + tail.size()) << errors;
   EXPECT_EQ(line.substr(0, head.size()), head);
   EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
-  // The program's own path may be cut to what the platform tells; a file's ends in its name.
+  // The program's own path may be cut to what the platform tells; a file is
+  // named as its user knows it, without the run's "..".
   const std::string path = line.substr(head.size(), line.size() - head.size() - tail.size());
   EXPECT_GT(path.size(), concerned.size()) << errors;
   EXPECT_EQ(path.substr(path.size() - std::min(path.size(), concerned.size())), concerned) << errors;
+  if (!concerned.empty()) {
+    EXPECT_EQ(path, shown) << errors;
+  }
 }
 
 }  // namespace
@@ -391,7 +419,10 @@ void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const Failure
     const std::shared_ptr<void> meanwhile = c.during ? c.during(tree) : nullptr;
     EXPECT_EQ(tree.Run(c.prepareChild, &errors), c.expected) << c.why;
   }
-  ExpectComplaint(errors, program.calledAs, c.expected, c.concerned);
+  const fs::path concerned = std::string(c.concerned) == "livery.ini" ? tree.liveryFolder / "livery.ini"
+                                                                       : tree.Config();
+  ExpectComplaint(errors, program.calledAs, c.expected, c.concerned,
+                  program.runner.empty() ? concerned.string() : WindowsPath(concerned));
   EXPECT_EQ(fs::is_regular_file(tree.Config()), existed) << c.why;
   if (existed) {
     EXPECT_EQ(ReadFile(tree.Config()), before) << c.why;

@@ -56,8 +56,8 @@ struct RunCase {
 inline void PrintTo(const RunCase& c, std::ostream* os) { *os << c.why; }
 const std::vector<RunCase>& RunCases();
 
-// What the tests compare where Wine rewrites the file: the values of the
-// first entries as read, not the bytes.
+// What the tests compare where Wine rewrites the file: the value of every
+// key of every section as a read gives it, not the bytes.
 std::map<std::string, std::string> EntryValues(const std::string& text);
 
 // Runs program on c and checks what every successful run must do: exit 0

@@ -24,10 +24,11 @@ const Program kSetupSeams{WINDOWS_SETUP_SEAMS_PROGRAM, "setup.exe", {kWine}};
 const Program kUninstallSeams{WINDOWS_UNINSTALL_SEAMS_PROGRAM, "uninstall.exe", {kWine}, "uninstall"};
 
 // Another Windows program holding a file open, sharing what sharing says,
-// from its construction until it goes or milliseconds have passed.
+// from its construction until it is released, it goes or milliseconds have
+// passed; where line is given, it writes line at the file's end as it lets go.
 class HeldFile {
  public:
-  HeldFile(const fs::path& file, const std::string& sharing, int milliseconds) {
+  HeldFile(const fs::path& file, const std::string& sharing, int milliseconds, const std::string& line = "") {
     const std::string ready = (signals_.Path() / "ready").string();
     release_ = signals_.Path() / "release";
     holder_ = fork();
@@ -39,10 +40,15 @@ class HeldFile {
                                   WindowsPath(ready),
                                   WindowsPath(release_),
                                   std::to_string(milliseconds)};
-      char* argv[] = {const_cast<char*>(args[0].c_str()), const_cast<char*>(args[1].c_str()),
-                      const_cast<char*>(args[2].c_str()), const_cast<char*>(args[3].c_str()),
-                      const_cast<char*>(args[4].c_str()), const_cast<char*>(args[5].c_str()),
-                      const_cast<char*>(args[6].c_str()), nullptr};
+      char* argv[] = {const_cast<char*>(args[0].c_str()),
+                      const_cast<char*>(args[1].c_str()),
+                      const_cast<char*>(args[2].c_str()),
+                      const_cast<char*>(args[3].c_str()),
+                      const_cast<char*>(args[4].c_str()),
+                      const_cast<char*>(args[5].c_str()),
+                      const_cast<char*>(args[6].c_str()),
+                      line.empty() ? nullptr : const_cast<char*>(line.c_str()),
+                      nullptr};
       execv(kWine, argv);
       _exit(127);
     }
@@ -50,17 +56,22 @@ class HeldFile {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     held_ = fs::exists(ready);
   }
-  ~HeldFile() {
-    WriteFile(release_, "");
-    int status = 0;
-    if (holder_ > 0) waitpid(holder_, &status, 0);
-  }
+  ~HeldFile() { Release(); }
   bool Held() const { return held_; }
+
+  // Lets go and waits until the holder has ended; its exit code.
+  int Release() {
+    WriteFile(release_, "");
+    if (holder_ > 0) waitpid(holder_, &status_, 0);
+    holder_ = -1;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
 
  private:
   TempFolder signals_;
   fs::path release_;
   pid_t holder_ = -1;
+  int status_ = 0;
   bool held_ = false;
 };
 
@@ -135,6 +146,104 @@ TEST_P(WineBriefHold, UninstallWaitsAndTakesTheLiveryOut) {
 
 INSTANTIATE_TEST_SUITE_P(Sharing, WineBriefHold, testing::Values("none", "read", "readwrite"));
 
+// Another program's save, made while the run waits for that program's hold:
+// an editor or a sync client holds aircraft.cfg sharing reads and writes but
+// not deletion, so the run reads and writes its new file and then waits at
+// the replace; the holder appends a line and lets go while it waits. The
+// file no longer stands as the run read it: the save stands, the run ends
+// with 6, and nothing of the run's is left beside it.
+struct SaveCase {
+  const char* why;
+  Program program;
+  std::string aircraft;
+  std::size_t ownFiles;  // files of the run's own beside aircraft.cfg once it waits at the replace
+};
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.why; }
+
+class WineSaveDuringTheWait : public testing::TestWithParam<SaveCase> {};
+
+std::size_t OwnFilesBeside(const fs::path& folder) {
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".tmp") ++count;
+  return count;
+}
+
+TEST_P(WineSaveDuringTheWait, KeepsTheOtherProgramsSaveAndSaysSo) {
+  const SaveCase& c = GetParam();
+  AircraftTree tree(c.program, c.aircraft, kRedLivery);
+  const std::string before = ReadFile(tree.Config());
+  const auto files = ListTree(tree.temp.Path());
+  const std::string saved = "[Saved]\r\nby=another program\r\n";
+  std::string errors;
+  int code = -1;
+  int holder = -1;
+  {
+    HeldFile held(tree.Config(), "readwrite", 60000, saved);
+    ASSERT_TRUE(held.Held());
+    // Lets go once the run's new file stands beside aircraft.cfg: the run
+    // then waits at the replace for the hold.
+    std::thread saver([&] {
+      for (int waited = 0; waited < 3000 && OwnFilesBeside(tree.aircraftFolder) < c.ownFiles; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      holder = held.Release();
+    });
+    code = tree.Run({}, &errors);
+    saver.join();
+  }
+  EXPECT_EQ(holder, 0) << "the holder could not save";
+  EXPECT_EQ(code, kAircraftChanged) << errors;
+  EXPECT_EQ(ReadFile(tree.Config()), before + saved);
+  EXPECT_EQ(ListTree(tree.temp.Path()), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WineSaveDuringTheWait,
+    testing::Values(SaveCase{"setup", kSetup, kThreeEntries, 2},
+                    SaveCase{"uninstall", kUninstall, RemovalCases().front().aircraft, 1}),
+    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.why); });
+
+// A hold that begins in the middle of a run, between two of its reads,
+// played by the seams build as the documentation of the system's read
+// shows a held file (the fallback given, a sharing violation left): the
+// run waits for it once, not once per later read, and names the file held.
+struct MidRunHold {
+  const char* readsBefore;
+  const char* held;
+  const char* problem;
+  const char* advice;
+};
+void PrintTo(const MidRunHold& c, std::ostream* os) { *os << c.held; }
+
+class WineMidRunHold : public testing::TestWithParam<MidRunHold> {};
+
+TEST_P(WineMidRunHold, CostsOneWaitAndNamesTheFileHeld) {
+  const MidRunHold& c = GetParam();
+  AircraftTree tree(kSetupSeams, kThreeEntries, kRedLivery);
+  const auto files = ListTree(tree.temp.Path());
+  std::string errors;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(tree.Run([&] { setenv("PLAY_HOLD_AFTER_READS", c.readsBefore, 1); }, &errors), kAircraftInUse);
+  const auto took = std::chrono::steady_clock::now() - start;
+  const fs::path held = std::string(c.held) == "livery.ini" ? tree.liveryFolder / c.held : tree.Config();
+  EXPECT_EQ(errors, std::string("setup: ") + c.problem + " (" + WindowsPath(held) + "): " + c.advice + "\r\n");
+  // One wait is about two seconds; a wait at each of the twenty reads that
+  // follow would be forty.
+  EXPECT_LT(took, std::chrono::seconds(15)) << "the run waited again after the hold outlasted its wait";
+  EXPECT_EQ(ReadFile(tree.Config()), kThreeEntries);
+  EXPECT_EQ(ListTree(tree.temp.Path()), files);
+}
+
+// The run reads livery.ini's twenty values first, then the entries' titles.
+INSTANTIATE_TEST_SUITE_P(
+    Files, WineMidRunHold,
+    testing::Values(MidRunHold{"3", "livery.ini", "livery.ini is in use by another program",
+                               "close the program that holds it, then run again"},
+                    MidRunHold{"21", "aircraft.cfg", "aircraft.cfg is in use by another program",
+                               "close the simulator or the program that holds it, then run again"}),
+    [](const testing::TestParamInfo<MidRunHold>& info) { return CaseName(info.param.held); });
+
 // The system's replace failing half-way, played by the seams build as the
 // documentation of ReplaceFile describes each error when a backup name is
 // given: 1175, the replaced file could not be deleted; 1176, the
@@ -194,6 +303,73 @@ TEST(WineReplaceFailure, WhereTheOldFileCannotBePutBackNothingIsDeletedAndTheLin
   // The new file is kept too: nothing was deleted.
   EXPECT_EQ(ListTree(tree.aircraftFolder).size(), ListTree(tree.liveryFolder).size() + 3)
       << "expected the livery folder, its files, the old file and the new file";
+}
+
+TEST(WineReplaceFailure, WhereTheReplaceLeftNeitherTheOldFileNorItsBackupTheNewFileStands) {
+  // No documented failure does this; the run's edit then stands whole.
+  for (const Program& program : {kSetupSeams, kUninstallSeams}) {
+    const bool setup = program.calledAs == "setup";
+    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
+    AircraftTree tree(program, c.aircraft, c.livery);
+    const auto files = ListTree(tree.temp.Path());
+    std::string errors;
+    EXPECT_EQ(tree.Run([] { setenv("PLAY_REPLACE_FAILURE", "1176-lost", 1); }, &errors), kRegistered)
+        << errors;
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.expected)) << program.calledAs;
+    EXPECT_EQ(ListTree(tree.temp.Path()), files);
+  }
+}
+
+TEST(WineReplaceFailure, FilesOfTheRunThatAScannerKeepsAreNamedAndTheResultStands) {
+  // A scanner that holds each file with contents as it appears, without
+  // sharing deletion: the working copy and the backup of the old file
+  // cannot be deleted after the replace, which went through.
+  for (const Program& program : {kSetupSeams, kUninstallSeams}) {
+    const bool setup = program.calledAs == "setup";
+    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
+    AircraftTree tree(program, c.aircraft, c.livery);
+    std::string errors;
+    EXPECT_EQ(tree.Run([] { setenv("PLAY_DELETE_FAILURE", "1", 1); }, &errors), kRegistered) << errors;
+    EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.expected)) << program.calledAs;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(tree.aircraftFolder))
+      if (entry.path().extension() == ".tmp") left.push_back(WindowsPath(entry.path()));
+    // setup's working copy and the backup; uninstall makes no working copy.
+    ASSERT_EQ(left.size(), setup ? 2u : 1u) << errors;
+    const std::string head = program.calledAs + ": a file of this run could not be deleted (";
+    EXPECT_EQ(errors.compare(0, head.size(), head), 0) << errors;
+    const std::string tail = "): delete it\r\n";
+    EXPECT_EQ(errors.substr(errors.size() - std::min(errors.size(), tail.size())), tail) << errors;
+    bool backupKept = false;
+    for (const std::string& file : left) {
+      EXPECT_NE(errors.find(file), std::string::npos) << file << " is not named: " << errors;
+      backupKept = backupKept || ReadFile(tree.aircraftFolder / file.substr(file.rfind('\\') + 1)) == c.aircraft;
+    }
+    EXPECT_TRUE(backupKept) << "the old contents are not among the files named";
+  }
+}
+
+// The longest livery folder that the README promises to work, 242
+// characters: the system's unique names are formed in the aircraft's folder
+// as the user knows it. The seams build enforces what the documentation of
+// GetTempFileName allows the folder, MAX_PATH - 14 characters, where Wine
+// takes more.
+TEST(WineLongPath, ALiveryFolderOfTheLongestPromisedPathWorks) {
+  AircraftTree tree(kSetupSeams, kThreeEntries, kRedLivery);
+  const std::size_t aircraft = WindowsPath(tree.aircraftFolder).size();
+  const fs::path longest = tree.aircraftFolder / std::string(242 - aircraft - 1, 'R');
+  fs::rename(tree.liveryFolder, longest);
+  tree.liveryFolder = longest;
+  ASSERT_EQ(WindowsPath(tree.liveryFolder).size(), 242u);
+  std::string errors;
+  EXPECT_EQ(tree.Run({}, &errors), kRegistered) << errors;
+  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(RunCases().front().expected));
+  fs::copy_file(kUninstallSeams.built, tree.liveryFolder / kUninstallSeams.name);
+  tree.program = kUninstallSeams;
+  EXPECT_EQ(tree.Run({}, &errors), kRegistered) << errors;
+  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(kThreeEntries));
+  EXPECT_EQ(OwnFilesBeside(tree.aircraftFolder), 0u);
 }
 
 // Folder names in letters that the code page lacks: under this locale Wine
@@ -264,6 +440,56 @@ TEST(WineForeignFolder, WithoutShortNamesTheRunRefusesAndReadsNoOtherFolder) {
 }  // namespace
 
 namespace {
+
+// UTF-8 where the code page is a double-byte one, in which the system's
+// functions take UTF-8 bytes for other letters: both files go through the
+// program's own layer, so the bytes arrive exactly as the Linux program
+// writes them, a second run changes nothing and uninstall takes the livery
+// out again.
+struct DoubleByteCase {
+  const char* why;
+  const char* locale;  // and so the code page: ja_JP 932, zh_CN 936
+  std::string aircraft;
+};
+void PrintTo(const DoubleByteCase& c, std::ostream* os) { *os << c.why; }
+
+const char kUtf8Livery[] =
+    "[fltsim.0]\ntitle=Jet Libert\xC3\xA9 \xC3\x85ngstr\xC3\xB6m\ntexture=Red\n"
+    "description=caf\xC3\xA9 na\xC3\xAFve \xC3\xBC\xC3\x9F\n";
+const std::string kUtf8Aircraft = std::string(kThreeEntries) + "[fltsim.3]\ntitle=Jet Gr\xC3\xBCn\n";
+
+class WineUtf8UnderADoubleByteCodePage : public testing::TestWithParam<DoubleByteCase> {};
+
+TEST_P(WineUtf8UnderADoubleByteCodePage, KeepsTheExactBytesAndTheLiveryCanBeTakenOut) {
+  const DoubleByteCase& c = GetParam();
+  AircraftTree native(Program{SETUP_PROGRAM, "setup", {}}, c.aircraft, kUtf8Livery);
+  ASSERT_EQ(native.Run(), kRegistered);
+  const std::string registered = ReadFile(native.Config());
+
+  AircraftTree tree(kSetup, c.aircraft, kUtf8Livery);
+  const auto files = ListTree(tree.temp.Path());
+  const auto inLocale = [&] { setenv("LC_ALL", c.locale, 1); };
+  std::string errors;
+  EXPECT_EQ(tree.Run(inLocale, &errors), kRegistered) << errors;
+  EXPECT_EQ(ReadFile(tree.Config()), registered);
+  const FileStamp once = StampOf(tree.Config());
+  EXPECT_EQ(tree.Run(inLocale, &errors), kRegistered) << errors;
+  EXPECT_TRUE(StampOf(tree.Config()) == once) << "a second run rewrote the file";
+
+  fs::copy_file(kUninstall.built, tree.liveryFolder / kUninstall.name);
+  tree.program = kUninstall;
+  EXPECT_EQ(tree.Run(inLocale, &errors), kRegistered) << errors;
+  EXPECT_EQ(ReadFile(tree.Config()), c.aircraft);
+  EXPECT_EQ(ListTree(tree.temp.Path()).size(), files.size() + 1) << "only uninstall.exe is new";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, WineUtf8UnderADoubleByteCodePage,
+    testing::Values(DoubleByteCase{"932 with the mark", "ja_JP.UTF-8", "\xEF\xBB\xBF" + kUtf8Aircraft},
+                    DoubleByteCase{"932 without a mark", "ja_JP.UTF-8", kUtf8Aircraft},
+                    DoubleByteCase{"936 with the mark", "zh_CN.UTF-8", "\xEF\xBB\xBF" + kUtf8Aircraft},
+                    DoubleByteCase{"936 without a mark", "zh_CN.UTF-8", kUtf8Aircraft}),
+    [](const testing::TestParamInfo<DoubleByteCase>& info) { return CaseName(info.param.why); });
 
 TEST(WineEncoding, AUtf8TitleInJapaneseGoesIntoAnEightBitAircraftInCodePage932) {
   // 日本 in UTF-8, and in code page 932 as the aircraft's 8-bit text holds it.

@@ -1,0 +1,82 @@
+// Telling a profile file's encoding from its bytes, the same way on both
+// platforms, and the one reading of UTF-8 that every part of the program
+// shares.
+#ifndef PLATFORM_TEXT_ENCODING_H
+#define PLATFORM_TEXT_ENCODING_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "Platform.h"
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+inline bool StartsWithUtf8Mark(std::string_view bytes) { return bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark; }
+
+// The length of the well-formed UTF-8 sequence that starts at bytes[at]
+// (which is 0x80 or above), or 0 where none does: overlong forms,
+// surrogates and code points past U+10FFFF are not well-formed.
+inline std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t at) {
+  const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+  // The length, and the range of the second byte that rules out the forms above.
+  std::size_t length = 0;
+  unsigned char low = 0x80, top = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) top = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) top = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > bytes.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(bytes[at + k]);
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? top : 0xBF)) return 0;
+  }
+  return length;
+}
+
+// UTF-8 when bytes start with the UTF-8 mark, or hold bytes from 0x80 up and
+// every one of them belongs to a well-formed UTF-8 sequence (8-bit text
+// seldom passes by chance); the code page otherwise.
+inline TextEncoding ClassifyText(std::string_view bytes) {
+  if (StartsWithUtf8Mark(bytes)) return TextEncoding::Utf8;
+  bool high = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      // Plain ASCII, the bulk of any file, eight bytes at a time.
+      std::uint64_t word = 0;
+      while (i + sizeof word <= bytes.size() &&
+             (std::memcpy(&word, bytes.data() + i, sizeof word), (word & 0x8080808080808080u) == 0))
+        i += sizeof word;
+      if (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+      continue;
+    }
+    high = true;
+    const std::size_t length = Utf8SequenceAt(bytes, i);
+    if (length == 0) return TextEncoding::CodePage;
+    i += length;
+  }
+  return high ? TextEncoding::Utf8 : TextEncoding::CodePage;
+}
+
+// False for what Windows would read as Unicode and no 8-bit profile file
+// holds: a UTF-16 byte-order mark in either order, or a NUL byte anywhere
+// (UTF-16 without its mark is full of them). Neither program writes 8-bit
+// lines into such a file.
+inline bool IsEightBitText(std::string_view bytes) {
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+    return false;
+  return std::memchr(bytes.data(), '\0', bytes.size()) == nullptr;
+}
+
+#endif
