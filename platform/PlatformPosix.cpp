@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "Platform.h"
+#include "TextEncoding.h"
 
 const char kPathSeparator[] = "/";
 
@@ -79,20 +80,18 @@ char ToCodePage1252(char32_t c) {
   return '?';
 }
 
-// The next code point of UTF-8 text from at on; a malformed sequence
-// counts as one code point that no code page holds.
+// The next code point of UTF-8 text from at on; a byte that starts no
+// well-formed sequence counts as one code point that no code page holds.
 char32_t NextCodePoint(const std::string& text, std::size_t& at) {
-  const unsigned char lead = static_cast<unsigned char>(text[at++]);
-  if (lead < 0x80) return lead;
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || at + length - 1 > text.size()) return 0xFFFD;
-  char32_t c = lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char next = static_cast<unsigned char>(text[at]);
-    if ((next & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (next & 0x3F);
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead < 0x80 ? 1 : Utf8SequenceAt(text, at);
+  if (length == 0) {
     ++at;
+    return 0xFFFD;
   }
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+  at += length;
   return c;
 }
 

@@ -13,7 +13,9 @@
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-inline bool StartsWithUtf8Mark(std::string_view bytes) { return bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark; }
+inline bool StartsWithUtf8Mark(std::string_view bytes) {
+  return bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark;
+}
 
 // The length of the well-formed UTF-8 sequence that starts at bytes[at]
 // (which is 0x80 or above), or 0 where none does: overlong forms,

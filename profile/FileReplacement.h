@@ -11,13 +11,14 @@
 // it takes the name. Given how the file stood when it was read (seen), the
 // commit puts the new file in place only while it still stands so, checked
 // after every wait and immediately before the replace: another program's
-// save, made meanwhile, is never overwritten (changed, and the old file kept). On POSIX systems it is the link's target that is
-// replaced, when path is a symbolic link, so the link stays, and the new file
-// takes the old one's permission bits and, where allowed, its owner; on
-// Windows the system's replace keeps the old file's attributes and security.
-// There the replace is given a backup name beside the file, so that each of
-// its documented failures leaves every file under a name the commit knows:
-// a failed commit puts the old file back under its name and removes the
+// save, made meanwhile, is never overwritten (changed notes it, and the old
+// file stays). On POSIX systems it is the link's target that is replaced,
+// when path is a symbolic link, so the link stays, and the new file takes
+// the old one's permission bits and, where allowed, its owner; on Windows
+// the system's replace keeps the old file's attributes and security. There
+// the replace is given a backup name beside the file, so that each of its
+// documented failures leaves every file under a name the commit knows: a
+// failed commit puts the old file back under its name and removes the
 // others, and where even that fails it removes nothing and names, in
 // stranded, the file that holds the old contents. A step that another
 // program's hold refuses is tried again for about two seconds first.
@@ -40,12 +41,12 @@
 constexpr std::size_t kReplacementBufferSize = 256 * 1024;
 
 struct FileReplacement {
-  std::string target;         // the file that is replaced, links resolved
-  std::string temp;           // the new file's own name while it has one
-  std::intptr_t handle = -1;  // the open new file: a descriptor, or a Windows handle
-  std::string pending;        // written bytes not yet handed to the new file
-  std::string backup;         // Windows: where the replace puts the old file
-  std::string stranded;       // after a failed commit: the old contents' name, if not put back
+  std::string target;                  // the file that is replaced, links resolved
+  std::string temp;                    // the new file's own name while it has one
+  std::intptr_t handle = -1;           // the open new file: a descriptor, or a Windows handle
+  std::string pending;                 // written bytes not yet handed to the new file
+  std::string backup;                  // Windows: where the replace puts the old file
+  std::string stranded;                // after a failed commit: the old contents' name, if not put back
   const FileSnapshot* seen = nullptr;  // how target stood when read, to notice another program's save
   bool changed = false;                // after a failed commit: target no longer stood as seen
 };

@@ -248,9 +248,9 @@ bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen) {
 
 bool SnapshotFile(const char* path, FileSnapshot& seen) {
   // Asking for no access at all is refused by no other program's hold.
-  const HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool known = SnapshotOf(file, seen);
   CloseHandle(file);

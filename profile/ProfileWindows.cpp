@@ -67,8 +67,8 @@ bool WriteWholeFile(const std::string& file, std::string_view bytes) {
   // A scanner may look at the new file the moment it exists.
   HANDLE handle = INVALID_HANDLE_VALUE;
   TryWhileHeld(file.c_str(), [&] {
-    handle =
-        CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
     return handle != INVALID_HANDLE_VALUE;
   });
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -109,7 +109,8 @@ void SystemRead(const char* section, const char* key, const char* fallback, char
                 const char* path) {
 #ifdef PLAY_SYSTEM_FAULTS
   static int reads = 0;
-  if (const char* after = std::getenv("PLAY_HOLD_AFTER_READS"); after != nullptr && reads++ >= std::atoi(after)) {
+  if (const char* after = std::getenv("PLAY_HOLD_AFTER_READS");
+      after != nullptr && reads++ >= std::atoi(after)) {
     if (size > 0) std::snprintf(buffer, size, "%s", fallback != nullptr ? fallback : "");
     SetLastError(ERROR_SHARING_VIOLATION);
     return;
@@ -133,8 +134,8 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
   const TextEncoding encoding = ClassifyText(bytes);
   if (SystemMisreads(bytes, encoding)) return Layer::AdoptProfile(file, std::move(bytes), seen, forWriting);
   // The working copy is made from the very bytes that seen describes.
-  OpenedFiles()[file] = OpenedFile{seen, forWriting, encoding, forWriting ? std::move(bytes) : std::string(),
-                                   std::string()};
+  OpenedFiles()[file] =
+      OpenedFile{seen, forWriting, encoding, forWriting ? std::move(bytes) : std::string(), std::string()};
   return ProfileStatus::Ok;
 }
 
@@ -167,7 +168,8 @@ bool WriteProfileValue(const char* section, const char* key, const char* value, 
   OpenedFile* edited = FindOpened(file);
   if (edited == nullptr || !edited->forWriting) return false;
   if (edited->working.empty()) {
-    if (!MayReplace(file, edited->seen) || !MakeWorkingCopy(file, edited->bytes, edited->working)) return false;
+    if (!MayReplace(file, edited->seen) || !MakeWorkingCopy(file, edited->bytes, edited->working))
+      return false;
     edited->bytes = std::string();
   }
   return WritePrivateProfileStringA(section, key, value, edited->working.c_str()) != 0;
@@ -200,12 +202,11 @@ ProfileStatus CommitProfile(const char* file) {
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, edited.working.c_str());
   std::string bytes;
   FileSnapshot unused{};
-  const ProfileStatus status =
-      !ReadWholeFile(edited.working.c_str(), bytes, unused)
-          ? ProfileStatus::WriteFailed
-          : ReplaceProfileFile(file, edited.seen, [&](FileReplacement& replacement) {
-              return WriteReplacement(replacement, bytes);
-            });
+  const ProfileStatus status = !ReadWholeFile(edited.working.c_str(), bytes, unused)
+                                   ? ProfileStatus::WriteFailed
+                                   : ReplaceProfileFile(file, edited.seen, [&](FileReplacement& replacement) {
+                                       return WriteReplacement(replacement, bytes);
+                                     });
   DeleteOwnFile(edited.working);
   return status;
 }

@@ -49,7 +49,8 @@ struct Complaint {
 };
 constexpr Complaint ComplaintTable[] = {
     {kDone, kRegistered, "", ""},
-    {kPathUnknown, kProgramPathUnusable, "the program's own path is unknown, or too long for the paths formed from it",
+    {kPathUnknown, kProgramPathUnusable,
+     "the program's own path is unknown, or too long for the paths formed from it",
      "move the aircraft to a shorter path"},
     {kLiveryAbsent, kLiveryMissing, "livery.ini is missing beside the program or is not a readable file",
      "put the livery folder back together"},
@@ -239,11 +240,11 @@ int RunOnLivery(const char* program, AircraftEdit edit) {
   // Files of the run's own that a scanner kept from being deleted: named,
   // for the user to delete; the run's result stays what it was.
   std::string leftBehind;
-  for (const std::string& file : FilesLeftBehind())
-    leftBehind += (leftBehind.empty() ? "" : ", ") + file;
+  for (const std::string& file : FilesLeftBehind()) leftBehind += (leftBehind.empty() ? "" : ", ") + file;
   std::string line;
   if (complaint.exit != kRegistered)
-    line = std::string(program) + ": " + complaint.problem + " (" + PlainPath(concerned) + "): " + complaint.advice;
+    line = std::string(program) + ": " + complaint.problem + " (" + PlainPath(concerned) +
+           "): " + complaint.advice;
   if (!leftBehind.empty())
     line += (line.empty() ? std::string(program) + ": " : std::string("; and ")) +
             "a file of this run could not be deleted (" + leftBehind + "): delete it";

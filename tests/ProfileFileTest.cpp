@@ -312,6 +312,11 @@ TEST(TextConversion, TakesCodePage1252ToUtf8AndBack) {
                         TextEncoding::Utf8, TextEncoding::CodePage),
             "?\xF3"
             "d? ?");
+  // Bytes that start no well-formed sequence, by the rule that tells the
+  // encoding: a question mark each, never a NUL or a letter made up.
+  EXPECT_EQ(
+      ConvertText("\xC0\x80|\xED\xA0\x80|\xF4\x90\x80\x80|\xC3", TextEncoding::Utf8, TextEncoding::CodePage),
+      "??|???|????|?");
 }
 
 }  // namespace

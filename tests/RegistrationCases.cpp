@@ -378,7 +378,8 @@ void ExpectComplaint(const std::string& errors, const std::string& program, int 
        {"the file is not 8-bit text (UTF-16, or NUL bytes), which this program does not write",
         "save the file as plain text"}},
       {kAircraftChanged,
-       {"another program changed aircraft.cfg while this one ran", "close the other program, then run again"}},
+       {"another program changed aircraft.cfg while this one ran",
+        "close the other program, then run again"}},
       {kAircraftInUse,
        {"aircraft.cfg is in use by another program",
         "close the simulator or the program that holds it, then run again"}},
@@ -419,8 +420,8 @@ void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const Failure
     const std::shared_ptr<void> meanwhile = c.during ? c.during(tree) : nullptr;
     EXPECT_EQ(tree.Run(c.prepareChild, &errors), c.expected) << c.why;
   }
-  const fs::path concerned = std::string(c.concerned) == "livery.ini" ? tree.liveryFolder / "livery.ini"
-                                                                       : tree.Config();
+  const fs::path concerned =
+      std::string(c.concerned) == "livery.ini" ? tree.liveryFolder / "livery.ini" : tree.Config();
   ExpectComplaint(errors, program.calledAs, c.expected, c.concerned,
                   program.runner.empty() ? concerned.string() : WindowsPath(concerned));
   EXPECT_EQ(fs::is_regular_file(tree.Config()), existed) << c.why;

@@ -227,7 +227,8 @@ TEST_P(WineMidRunHold, CostsOneWaitAndNamesTheFileHeld) {
   EXPECT_EQ(tree.Run([&] { setenv("PLAY_HOLD_AFTER_READS", c.readsBefore, 1); }, &errors), kAircraftInUse);
   const auto took = std::chrono::steady_clock::now() - start;
   const fs::path held = std::string(c.held) == "livery.ini" ? tree.liveryFolder / c.held : tree.Config();
-  EXPECT_EQ(errors, std::string("setup: ") + c.problem + " (" + WindowsPath(held) + "): " + c.advice + "\r\n");
+  EXPECT_EQ(errors,
+            std::string("setup: ") + c.problem + " (" + WindowsPath(held) + "): " + c.advice + "\r\n");
   // One wait is about two seconds; a wait at each of the twenty reads that
   // follow would be forty.
   EXPECT_LT(took, std::chrono::seconds(15)) << "the run waited again after the hold outlasted its wait";
@@ -344,7 +345,8 @@ TEST(WineReplaceFailure, FilesOfTheRunThatAScannerKeepsAreNamedAndTheResultStand
     bool backupKept = false;
     for (const std::string& file : left) {
       EXPECT_NE(errors.find(file), std::string::npos) << file << " is not named: " << errors;
-      backupKept = backupKept || ReadFile(tree.aircraftFolder / file.substr(file.rfind('\\') + 1)) == c.aircraft;
+      backupKept =
+          backupKept || ReadFile(tree.aircraftFolder / file.substr(file.rfind('\\') + 1)) == c.aircraft;
     }
     EXPECT_TRUE(backupKept) << "the old contents are not among the files named";
   }

@@ -8,6 +8,8 @@ bash tools/install-deps.sh fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON \
   -DBUILD_TESTING=OFF -DWINDOWS_BUILDS=OFF -DSANITIZE=OFF >/dev/null
 cmake --build build-fuzz -j2 --target profile_fuzzer >/dev/null
+# Findings of earlier runs, which the test command would take for this one's.
+rm -f build-fuzz/crash-* build-fuzz/leak-* build-fuzz/timeout-*
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 cp fuzz/corpus/* "$corpus/"

@@ -53,11 +53,14 @@ if [ "${1:-build}" = test ]; then
 fi
 [ "${#missing[@]}" -eq 0 ] || install "${missing[@]}"
 if [ "${1:-build}" = test ]; then
-  # The Windows programs are tested with a Japanese code page, which Wine
-  # takes from this locale; listed, so that a later locale-gen keeps it.
-  if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
-    grep -qx 'ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
-      echo 'ja_JP.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
-    "${as_root[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
-  fi
+  # The Windows programs are tested with the double-byte code pages 932
+  # (Japanese) and 936 (Chinese), which Wine takes from these locales;
+  # listed, so that a later locale-gen keeps them.
+  for locale in ja_JP zh_CN; do
+    if ! locale -a 2>/dev/null | grep -qix "$locale.utf8"; then
+      grep -qx "$locale.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null ||
+        echo "$locale.UTF-8 UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+      "${as_root[@]}" localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
+    fi
+  done
 fi

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[2], "read") == 0) sharing = FILE_SHARE_READ;
   if (std::strcmp(argv[2], "readwrite") == 0) sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
   const DWORD access = GENERIC_READ | (line != nullptr ? GENERIC_WRITE : 0);
-  const HANDLE held = CreateFileA(argv[1], access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE held =
+      CreateFileA(argv[1], access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (held == INVALID_HANDLE_VALUE) return 2;
   CloseHandle(CreateFileA(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   const DWORD limit = static_cast<DWORD>(std::atol(argv[5]));

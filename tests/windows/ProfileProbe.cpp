@@ -30,7 +30,8 @@ int Probe(const std::string& operationsPath, const std::string& outputPath, cons
     const std::vector<std::string> fields = Fields(line);
     if (fields.size() == 3 && fields[0] == "R") {
       char buffer[1024] = {};
-      GetPrivateProfileStringA(fields[1].c_str(), fields[2].c_str(), "", buffer, sizeof buffer, profile.c_str());
+      GetPrivateProfileStringA(fields[1].c_str(), fields[2].c_str(), "", buffer, sizeof buffer,
+                               profile.c_str());
       output << buffer << '\n';
     } else if (fields.size() >= 3 && fields[0] == "W") {
       const std::string value = fields.size() > 3 ? fields[3] : "";
