@@ -57,6 +57,16 @@ const char* NextPathChar(const char* text);
 // holds as much of a path as fits, for the message.
 ProgramPath GetProgramPath(char* path, std::size_t size);
 
+// A name in a folder, and whether it names a folder itself.
+struct FolderEntry {
+  std::string name;
+  bool isFolder;
+};
+
+// The names in folder, "." and ".." left out, into entries; false when
+// folder cannot be listed.
+bool ListFolder(const char* folder, std::vector<FolderEntry>& entries);
+
 // Makes file available to the calls below; forWriting lets it be written.
 // Reading a file that was not opened reads defaults.
 ProfileStatus OpenProfile(const char* file, bool forWriting);

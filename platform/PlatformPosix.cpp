@@ -1,7 +1,9 @@
 // The platform calls on Linux and other POSIX systems that concern the
 // program itself; its profile files go through the program's own layer
 // (ProfileLayer.cpp).
+#include <dirent.h>
 #include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform.h"
 #include "TextEncoding.h"
@@ -42,6 +45,22 @@ ProgramPath GetProgramPath(char* path, std::size_t size) {
   path[length] = '\0';
   // Any bytes name a file here: a path is never unnamable.
   return full.size() < size ? ProgramPath::Found : ProgramPath::Unknown;
+}
+
+bool ListFolder(const char* folder, std::vector<FolderEntry>& entries) {
+  DIR* listing = opendir(folder);
+  if (listing == nullptr) return false;
+  entries.clear();
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    const bool isFolder =
+        stat((std::string(folder) + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    entries.push_back({name, isFolder});
+  }
+  closedir(listing);
+  return true;
 }
 
 namespace {

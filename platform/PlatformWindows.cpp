@@ -155,6 +155,20 @@ ProgramPath GetProgramPath(char* path, std::size_t size) {
   return ProgramPath::Unnamable;
 }
 
+bool ListFolder(const char* folder, std::vector<FolderEntry>& entries) {
+  WIN32_FIND_DATAA found;
+  const HANDLE listing = FindFirstFileA((std::string(folder) + "\\*").c_str(), &found);
+  if (listing == INVALID_HANDLE_VALUE) return false;
+  entries.clear();
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..")
+      entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileA(listing, &found));
+  FindClose(listing);
+  return true;
+}
+
 std::string ConvertText(const std::string& text, TextEncoding from, TextEncoding to) {
   const UINT source = from == TextEncoding::Utf8 ? CP_UTF8 : CP_ACP;
   const UINT target = to == TextEncoding::Utf8 ? CP_UTF8 : CP_ACP;

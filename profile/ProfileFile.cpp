@@ -341,3 +341,40 @@ std::string ProfileFile::Contents() const {
   WriteTo([&contents](std::string_view piece) { return contents.append(piece), true; });
   return contents;
 }
+
+std::vector<ProfileFile::SectionLines> ProfileFile::Outline() const {
+  std::vector<SectionLines> outline;
+  // Lines are counted once, from the start on, as the offsets asked for grow.
+  std::size_t counted = 0;
+  std::size_t line = 1;
+  const auto lineAt = [&](std::size_t offset) {
+    for (; counted < offset; ++counted) {
+      if (bytes_[counted] == '\n' ||
+          (bytes_[counted] == '\r' && (counted + 1 >= bytes_.size() || bytes_[counted + 1] != '\n')))
+        ++line;
+    }
+    return line;
+  };
+  for (const Section& section : sections_) {
+    if (section.nameAt == kNone) continue;  // added by an edit
+    SectionLines lines{
+        std::string_view(bytes_).substr(section.nameAt, section.nameSize), lineAt(section.headerBegin), {}};
+    // Key lines as FindKeyLine takes them.
+    for (std::size_t pos = section.bodyBegin; pos < section.bodyEnd;) {
+      const std::size_t end = ContentEnd(bytes_, pos);
+      std::size_t p = pos;
+      while (p < end && IsBlank(bytes_[p])) ++p;
+      if (p < end && bytes_[p] != ';') {
+        const std::size_t at = bytes_.find('=', p);
+        if (at < end) {
+          const std::string_view raw(bytes_.data() + at + 1, end - at - 1);
+          lines.keys.push_back(
+              {Trim(std::string_view(bytes_.data() + p, at - p)), ParseValue(raw), raw, lineAt(pos)});
+        }
+      }
+      pos = NextLine(bytes_, end);
+    }
+    outline.push_back(std::move(lines));
+  }
+  return outline;
+}

@@ -4,7 +4,8 @@
 //
 // Sequence: construct from the file's bytes; Read, Write, Remove and Rename
 // any number of times (a Read sees every earlier edit); WriteTo streams the
-// edited file.
+// edited file. Outline lays the file as given out line by line, for a
+// reader that must say where a read finds what it finds.
 //
 // Reading: section and key names match without regard to ASCII case; blanks
 // (spaces, tabs) around names and values are ignored; one matching pair of
@@ -58,6 +59,22 @@ class ProfileFile {
 
   // The whole edited file as one string.
   std::string Contents() const;
+
+  // The file as it was given, before any edit, as a read sees it: each
+  // section header in file order (a second of a name included, which no
+  // read sees), with each of its key lines; line numbers count from 1.
+  struct KeyLine {
+    std::string_view name;   // trimmed
+    std::string_view value;  // as a read gives it
+    std::string_view raw;    // everything behind the '='
+    std::size_t line;
+  };
+  struct SectionLines {
+    std::string_view name;  // trimmed
+    std::size_t line;
+    std::vector<KeyLine> keys;
+  };
+  std::vector<SectionLines> Outline() const;
 
  private:
   struct Section {

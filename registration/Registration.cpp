@@ -58,20 +58,35 @@ int FindVariantEntries(const char* file, int from, const std::string (&titles)[k
   });
 }
 
-// Puts the full entry, then the 2D-only one, each into the entry that holds
+// Writes the planned values; false as soon as a write is refused.
+bool WriteEntries(const char* livery, const char* aircraft) {
+  VariantPlan plan[kVariantCount];
+  PlanEntries(livery, aircraft, plan);
+  for (const VariantPlan& variant : plan) {
+    const std::string target = EntrySectionName(variant.entry);
+    for (const auto& [key, value] : variant.writes)
+      if (!WriteProfileString(target.c_str(), key, value, aircraft)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The full entry, then the 2D-only one, each goes into the entry that holds
 // it already or else into the first free entry once the ones before it
 // stand. One walk over the entries finds both; it goes on past an entry that
 // a variant fills, which may bring entries after a gap into reach. An entry
 // that holds its variant gets only the values that would read differently,
-// so that a second run writes nothing at all.
-bool WriteEntries(const char* livery, const char* aircraft) {
+// so that a second run writes nothing at all. Nothing planned for one
+// variant changes what the other's plan reads.
+void PlanEntries(const char* livery, const char* aircraft, VariantPlan (&plan)[kVariantCount]) {
   std::string values[kVariantCount][kKeyCount];
   for (std::size_t k = 0; k < kKeyCount; ++k) {
     const std::string value = ReadLiveryValue(livery, LiveryKeyTable[k], aircraft);
     for (std::size_t v = 0; v < kVariantCount; ++v)
       values[v][k] = value + SuffixFor(LiveryKeyTable[k], VariantTable[v]);
   }
-  // Formed as uninstall forms them, so that it finds what this run wrote.
+  // Formed as uninstall forms them, so that it finds what setup wrote.
   std::string titles[kVariantCount];
   ReadVariantTitles(livery, aircraft, titles);
   int found[kVariantCount];
@@ -79,24 +94,23 @@ bool WriteEntries(const char* livery, const char* aircraft) {
   int firstFree = FindVariantEntries(aircraft, 0, titles, found);
 
   for (std::size_t v = 0; v < kVariantCount; ++v) {
-    const bool registered = found[v] >= 0;
-    const int entry = registered ? found[v] : firstFree;
-    const std::string target = EntrySectionName(entry);
+    VariantPlan& variant = plan[v];
+    variant.inPlace = found[v] >= 0;
+    variant.entry = variant.inPlace ? found[v] : firstFree;
+    variant.writes.clear();
+    const std::string target = EntrySectionName(variant.entry);
     for (std::size_t k = 0; k < kKeyCount; ++k) {
-      if (registered &&
+      if (variant.inPlace &&
           ReadProfileString(aircraft, target.c_str(), LiveryKeyTable[k], "") == AsReadBack(values[v][k]))
         continue;
-      if (!WriteProfileString(target.c_str(), LiveryKeyTable[k], values[v][k], aircraft)) return false;
+      variant.writes.emplace_back(LiveryKeyTable[k], values[v][k]);
     }
-    if (!registered) {
-      found[v] = entry;
-      firstFree = FindVariantEntries(aircraft, entry + 1, titles, found);
+    if (!variant.inPlace) {
+      found[v] = variant.entry;
+      firstFree = FindVariantEntries(aircraft, variant.entry + 1, titles, found);
     }
   }
-  return true;
 }
-
-}  // namespace
 
 int CountFltsimEntries(const char* file) {
   return WalkEntries(file, 0, [](int, const std::string&) {});

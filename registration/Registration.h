@@ -9,6 +9,10 @@
 #ifndef REGISTRATION_REGISTRATION_H
 #define REGISTRATION_REGISTRATION_H
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "LiveryRun.h"
 
 // The keys every entry receives, in the order they are read and written.
@@ -17,6 +21,19 @@ extern const char* const LiveryKeyTable[19];
 // The number of the first free entry: how many entries from [fltsim.0] on
 // have a non-empty title.
 int CountFltsimEntries(const char* file);
+
+// What the run does for one variant: the entry it goes into, whether that
+// entry holds it already, and the values written there (every key for a
+// new entry; only those that would read differently for one in place).
+struct VariantPlan {
+  int entry = -1;
+  bool inPlace = false;
+  std::vector<std::pair<const char*, std::string>> writes;
+};
+
+// The run's plan for both variants, in VariantTable's order, from the two
+// files as they stand: it reads them and writes nothing.
+void PlanEntries(const char* livery, const char* aircraft, VariantPlan (&plan)[kVariantCount]);
 
 // The whole run.
 int RunRegistration();

@@ -19,11 +19,11 @@ for copy in first "the second copy"; do
   zips+=("$(ls "$work/$copy"/dist/livery-registration-*.zip)")
 done
 cmp "${zips[0]}" "${zips[1]}"
-for program in setup.exe uninstall.exe; do
+for program in setup.exe uninstall.exe check.exe; do
   unzip -p "${zips[0]}" "$program" | cmp - "$tested/$program"
 done
 listing=$(unzip -Z1 "${zips[0]}" | tr '\n' ' ')
-[ "$listing" = "setup.exe uninstall.exe README.txt LICENSE.txt SHA256SUMS " ] || {
+[ "$listing" = "setup.exe uninstall.exe check.exe README.txt LICENSE.txt SHA256SUMS " ] || {
   echo "unexpected entries: $listing"
   exit 1
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the programs, registers the example livery in a scratch copy of the
-# example aircraft, prints the lines that the run added to aircraft.cfg,
-# shows that a second run changes nothing and that uninstall gives the
-# original file back, and packs the livery with the shipped Windows programs
-# into build/RedLivery.zip.
+# Builds the programs, checks the example livery in a scratch copy of the
+# example aircraft, registers it, prints the lines that the run added to
+# aircraft.cfg, shows that a second run changes nothing and that uninstall
+# gives the original file back, and packs the livery with the shipped
+# Windows programs into build/RedLivery.zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh build
@@ -15,16 +15,21 @@ cmake --build build -j2 | { grep --line-buffered -E '^\[ *[0-9]+%\]' || true; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp -r example/Jet "$scratch/"
-cp build/setup build/uninstall "$scratch/Jet/RedLivery/"
+livery="$scratch/Jet/texture.Red"
+cp build/setup build/uninstall "$livery/"
+echo "check says of the livery, before setup runs:"
 code=0
-(cd / && "$scratch/Jet/RedLivery/setup") || code=$?
+build/check "$livery" | sed 's/^/  /' || code=$?
+echo "check ended with exit code $code"
+[ "$code" -eq 0 ] || exit "$code"
+(cd / && "$livery/setup") || code=$?
 echo "setup ended with exit code $code; it added to aircraft.cfg:"
 diff --old-line-format= --unchanged-line-format= --new-line-format='  %L' \
   example/Jet/aircraft.cfg "$scratch/Jet/aircraft.cfg" | tr -d '\r' || true
 [ "$code" -eq 0 ] || exit "$code"
 
 cp "$scratch/Jet/aircraft.cfg" "$scratch/registered.cfg"
-(cd / && "$scratch/Jet/RedLivery/setup") || code=$?
+(cd / && "$livery/setup") || code=$?
 if cmp -s "$scratch/registered.cfg" "$scratch/Jet/aircraft.cfg"; then
   echo "a second run ended with exit code $code and left aircraft.cfg as it was"
 else
@@ -32,7 +37,7 @@ else
   exit 1
 fi
 
-(cd / && "$scratch/Jet/RedLivery/uninstall") || code=$?
+(cd / && "$livery/uninstall") || code=$?
 if cmp -s example/Jet/aircraft.cfg "$scratch/Jet/aircraft.cfg"; then
   echo "uninstall ended with exit code $code and gave the original aircraft.cfg back"
 else
@@ -42,9 +47,9 @@ fi
 
 # The livery as its author ships it: the folder with the shipped programs in it.
 mkdir "$scratch/pack"
-cp -r example/Jet/RedLivery "$scratch/pack/RedLivery"
-cp build/windows-i686/setup.exe build/windows-i686/uninstall.exe "$scratch/pack/RedLivery/"
+cp -r example/Jet/texture.Red "$scratch/pack/texture.Red"
+cp build/windows-i686/setup.exe build/windows-i686/uninstall.exe "$scratch/pack/texture.Red/"
 rm -f build/RedLivery.zip
-(cd "$scratch/pack" && zip -qr "$OLDPWD/build/RedLivery.zip" RedLivery)
+(cd "$scratch/pack" && zip -qr "$OLDPWD/build/RedLivery.zip" texture.Red)
 echo "packed the livery with the shipped programs: build/RedLivery.zip"
 exit "$code"

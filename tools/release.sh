@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the shipped 32-bit Windows programs from a clean build folder and
+# Builds the shipped 32-bit Windows programs (setup and uninstall, which a
+# livery carries, and check, for its author) from a clean build folder and
 # packs them, with README.txt, LICENSE.txt and SHA256SUMS, into
 # dist/livery-registration-<version>.zip. The same source gives the same
 # bytes: the programs carry no build path and no link time, and the zip has
@@ -17,16 +18,16 @@ rm -rf "$build"
 echo "building the shipped programs, version $version, in $build"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/i686-w64-mingw32.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j2 --target setup uninstall | { grep --line-buffered -E '^\[ *[0-9]+%\]' || true; }
+cmake --build "$build" -j2 --target setup uninstall check | { grep --line-buffered -E '^\[ *[0-9]+%\]' || true; }
 
 stage=$build/release
 mkdir -p "$stage" dist
-cp "$build/setup.exe" "$build/uninstall.exe" "$stage/"
+cp "$build/setup.exe" "$build/uninstall.exe" "$build/check.exe" "$stage/"
 # Plain text with Windows line ends, for Notepad.
 sed 's/$/\r/' release/README.txt >"$stage/README.txt"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
-(cd "$stage" && sha256sum setup.exe uninstall.exe >SHA256SUMS)
-entries=(setup.exe uninstall.exe README.txt LICENSE.txt SHA256SUMS)
+(cd "$stage" && sha256sum setup.exe uninstall.exe check.exe >SHA256SUMS)
+entries=(setup.exe uninstall.exe check.exe README.txt LICENSE.txt SHA256SUMS)
 export TZ=UTC0
 stamp=$(git log -1 --format=%cd --date=format-local:%Y%m%d%H%M.%S 2>/dev/null || echo 202601010000.00)
 for entry in "${entries[@]}"; do

@@ -1,0 +1,27 @@
+// Before the system's header, whose macros rename some profile routines.
+#include "Check.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// A console program. Started from the file manager, or with a folder
+// dropped onto it, it has a console of its own, which would close with it
+// before the report could be read: then it waits for Enter.
+int main(int argc, char** argv) {
+  std::string out;
+  std::string errors;
+  const int code = RunCheck(std::vector<std::string>(argv + 1, argv + argc), out, errors);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fwrite(errors.data(), 1, errors.size(), stderr);
+  DWORD processes[2];
+  DWORD mode = 0;
+  if (GetConsoleProcessList(processes, 2) == 1 && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) {
+    std::fputs("Press Enter to close this window.", stdout);
+    std::fflush(stdout);
+    std::getchar();
+  }
+  return code;
+}

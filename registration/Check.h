@@ -1,0 +1,28 @@
+// Holds a livery's folder against what the simulator needs and what setup
+// would do with it, before the livery ships: the reasons that a livery does
+// not show in the simulator, which lie outside aircraft.cfg's syntax, told
+// with the file and line to fix. It reads and never writes: no file is
+// created, changed, renamed or kept open.
+//
+// RunCheck is the whole program. For each livery folder it writes one
+// finding a line, in the form that compilers use and editors and CI
+// annotate (FILE:LINE: error: TEXT, FILE:LINE: warning: TEXT or FILE:LINE:
+// note: TEXT; FILE: error: TEXT where no line applies), then the entries
+// that setup would write; then one summary line of the counts.
+#ifndef REGISTRATION_CHECK_H
+#define REGISTRATION_CHECK_H
+
+#include <string>
+#include <vector>
+
+enum CheckExit {
+  kCheckPassed = 0,  // no error (with --strict: no warning either)
+  kCheckFailed = 1,  // at least one error (with --strict: or warning)
+  kCheckUsage = 2,   // the arguments could not be taken: an unknown option
+};
+
+// The whole run on args (the program's name left out): what it prints on
+// standard output into out, on standard error into errors; the exit code.
+int RunCheck(const std::vector<std::string>& args, std::string& out, std::string& errors);
+
+#endif
