@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CheckCases.h"
 #include "Registration.h"
 #include "RegistrationCases.h"
 #include "TestSupport.h"
@@ -70,6 +71,11 @@ TEST(ShippedProgram, UninstallTakesTheLiveryOutAgain) {
   const Program uninstall{SHIPPED_UNINSTALL_PROGRAM, "uninstall.exe", {"/usr/lib/wine/wine"}, "uninstall"};
   const RunCase& c = RemovalCases().front();
   EXPECT_EQ(ExpectSucceeds(uninstall, c), c.expected);
+}
+
+TEST(ShippedProgram, CheckPassesACleanLiveryAndShowsWhatSetupWouldWrite) {
+  const Program check{SHIPPED_CHECK_PROGRAM, "check.exe", {"/usr/lib/wine/wine"}, "check"};
+  ExpectCheckFinds(check, CheckCases().front(), [](const fs::path& path) { return WindowsPath(path); });
 }
 
 TEST(ShippedProgram, NeverTakesTheSecondByteOfADoubleByteCharacterForASeparator) {

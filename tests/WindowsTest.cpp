@@ -14,6 +14,7 @@
 #include <regex>
 #include <set>
 
+#include "CheckCases.h"
 #include "ProfileFile.h"
 #include "Registration.h"
 #include "RegistrationCases.h"
@@ -179,6 +180,31 @@ TEST(WineElevation, AnElevatedRunThatIsRefusedTooGivesUpWithoutAskingAgain) {
   EXPECT_EQ(ListTree(tree.temp.Path()), files);
 }
 
+// check.exe under Wine, on a few of its trees: the same findings, files
+// named as Windows names them, and the tree left as it was.
+const Program kWindowsCheck{WINDOWS_CHECK_PROGRAM, "check.exe", {kWine}, "check"};
+
+std::vector<CheckCase> WindowsCheckCases() {
+  std::vector<CheckCase> cases;
+  for (const CheckCase& c : CheckCases())
+    for (const char* why :
+         {"a clean livery", "a misspelt key", "textures in a folder the simulator does not read",
+          "another livery's entry under this livery's title", "the livery's title in another aircraft"})
+      if (c.why == why) cases.push_back(c);
+  return cases;
+}
+
+class WineCheck : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(WineCheck, FindsWhatTheLinuxProgramFinds) {
+  ExpectCheckFinds(kWindowsCheck, GetParam(), [](const fs::path& path) { return WindowsPath(path); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, WineCheck, testing::ValuesIn(WindowsCheckCases()),
+                         [](const testing::TestParamInfo<CheckCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
 // The private-profile functions, as the platform has them, driven through
 // the probe program; and the same operations through the program's own layer.
 struct ProfileCase {
@@ -317,11 +343,16 @@ std::string CommandOutput(const std::string& command) {
 // Both programs that ship, setup.exe and uninstall.exe, alike.
 class ShippedProgram : public testing::TestWithParam<const char*> {};
 
-TEST_P(ShippedProgram, IsAWindowlessPe32ProgramForIntel386) {
+TEST_P(ShippedProgram, IsAPe32ProgramForIntel386WindowlessButForCheck) {
   const std::string headers = CommandOutput(std::string("i686-w64-mingw32-objdump -p ") + GetParam());
   EXPECT_NE(headers.find("file format pei-i386"), std::string::npos);
   EXPECT_NE(headers.find("(PE32)"), std::string::npos);
-  EXPECT_NE(headers.find("Subsystem\t\t00000002\t(Windows GUI)"), std::string::npos) << headers;
+  // check prints its report: a console program.
+  const bool check = std::string(GetParam()) == SHIPPED_CHECK_PROGRAM;
+  EXPECT_NE(
+      headers.find(check ? "Subsystem\t\t00000003\t(Windows CUI)" : "Subsystem\t\t00000002\t(Windows GUI)"),
+      std::string::npos)
+      << headers;
 }
 
 TEST_P(ShippedProgram, ImportsOnlySystemLibraries) {
@@ -354,10 +385,13 @@ TEST_P(ShippedProgram, CarriesItsIconAndTheAsInvokerManifest) {
 }
 
 TEST_P(ShippedProgram, TellsWhatItIsAndItsVersionInItsResources) {
-  const bool setup = std::string(GetParam()) == SHIPPED_SETUP_PROGRAM;
-  const std::string name = setup ? "setup" : "uninstall";
-  const std::string description =
-      setup ? "Registers a livery with its aircraft" : "Takes a livery out of its aircraft";
+  const std::string program = GetParam();
+  const std::string name = program == SHIPPED_SETUP_PROGRAM   ? "setup"
+                           : program == SHIPPED_CHECK_PROGRAM ? "check"
+                                                              : "uninstall";
+  const std::string description = name == "setup"   ? "Registers a livery with its aircraft"
+                                  : name == "check" ? "Checks a livery before it ships"
+                                                    : "Takes a livery out of its aircraft";
   const std::string resources = CommandOutput(std::string("i686-w64-mingw32-windres -O rc -i ") + GetParam());
   const std::string version = PROJECT_VERSION;
   std::string numbers = version;
@@ -382,10 +416,11 @@ TEST_P(ShippedProgram, TellsWhatItIsAndItsVersionInItsResources) {
       << resources;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ShippedProgram,
-                         testing::Values(SHIPPED_SETUP_PROGRAM, SHIPPED_UNINSTALL_PROGRAM),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.index == 0 ? "Setup" : "Uninstall");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ShippedProgram,
+    testing::Values(SHIPPED_SETUP_PROGRAM, SHIPPED_UNINSTALL_PROGRAM, SHIPPED_CHECK_PROGRAM),
+    [](const testing::TestParamInfo<const char*>& info) {
+      return std::string(info.index == 0 ? "Setup" : info.index == 1 ? "Uninstall" : "Check");
+    });
 
 }  // namespace
