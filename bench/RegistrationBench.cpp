@@ -4,9 +4,10 @@
 // renaming it over the old one. Then a run on the largest aircraft once
 // the livery stands in it: that run only reads; and the companion that takes
 // the livery out again from the middle of the largest aircraft, so that half
-// of its entries move down.
-// Both run as processes of their own, each linked alike.
-// Usage: registration_bench SETUP_PROGRAM UNINSTALL_PROGRAM DURABLE_COPY_PROGRAM [FOLDER]
+// of its entries move down; and check on the largest aircraft, beside
+// setup's run there.
+// All run as processes of their own, each linked alike.
+// Usage: registration_bench SETUP_PROGRAM UNINSTALL_PROGRAM DURABLE_COPY_PROGRAM CHECK_PROGRAM [FOLDER]
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,14 +82,15 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s SETUP_PROGRAM UNINSTALL_PROGRAM DURABLE_COPY_PROGRAM [FOLDER]\n",
+  if (argc < 5) {
+    std::fprintf(stderr,
+                 "usage: %s SETUP_PROGRAM UNINSTALL_PROGRAM DURABLE_COPY_PROGRAM CHECK_PROGRAM [FOLDER]\n",
                  argv[0]);
     return 2;
   }
   const char* const durableCopy = argv[3];
   const fs::path folder =
-      fs::path(argc > 4 ? argv[4] : fs::temp_directory_path().string()) / "registration-bench";
+      fs::path(argc > 5 ? argv[5] : fs::temp_directory_path().string()) / "registration-bench";
   fs::remove_all(folder);
   fs::create_directories(folder / "Jet" / "RedLivery");
   const fs::path config = folder / "Jet" / "aircraft.cfg";
@@ -96,14 +98,20 @@ int main(int argc, char** argv) {
   fs::copy_file(argv[1], program);
   const fs::path uninstall = folder / "Jet" / "RedLivery" / "uninstall";
   fs::copy_file(argv[2], uninstall);
+  const fs::path check = folder / "Jet" / "RedLivery" / "check";
+  fs::copy_file(argv[4], check);
   WriteFile(folder / "Jet" / "RedLivery" / "livery.ini",
             "[fltsim.0]\r\ntitle=Example Jet Red\r\ntexture=Red\r\nui_type=Jet\r\n");
+  // What the livery's entries name, so that check finds nothing to report.
+  for (const char* named : {"model", "model.2D", "panel", "sound", "texture.Red"})
+    fs::create_directories(folder / "Jet" / named);
 
   std::printf(
       "| entries | file size | run (ms) | durable copy (ms) | run / copy | peak memory | limit 3 x size + 8 "
       "MB |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
   double largestCopy = 0;
+  double largestRun = 0;
   std::string largest;
   for (const int entries : {100, 1000, 10000, 100000}) {
     const std::string original = Configuration(entries);
@@ -122,6 +130,7 @@ int main(int argc, char** argv) {
     }
     const double run = Median(runs), copy = Median(copies);
     largestCopy = copy;
+    largestRun = run;
     largest = original;
     if (std::getenv("BENCH_ROUNDS") != nullptr) {
       for (std::size_t i = 0; i < runs.size(); ++i)
@@ -165,6 +174,22 @@ int main(int argc, char** argv) {
   std::printf("|---:|---:|---:|---:|---:|---:|\n");
   std::printf("| %zu | %.1f | %.1f | %.2f | %.1f MB | %.1f MB |\n", static_cast<std::size_t>(100000),
               removal * 1e3, copy * 1e3, removal / copy, peak / 1e6, (3.0 * middle.size() + 8e6) / 1e6);
+
+  // check reads the largest aircraft and writes nothing.
+  WriteFile(config, largest);
+  sync();
+  std::vector<double> checks;
+  long checkPeak = 0;
+  for (int round = 0; round < 15; ++round) {
+    const auto [seconds, memory] = Run({check.string()});
+    checks.push_back(seconds);
+    checkPeak = std::max(checkPeak, memory);
+  }
+  const double checked = Median(checks);
+  std::printf("\n| entries | check (ms) | setup's run (ms) | check / run | peak memory |\n");
+  std::printf("|---:|---:|---:|---:|---:|\n");
+  std::printf("| %zu | %.1f | %.1f | %.2f | %.1f MB |\n", static_cast<std::size_t>(100000), checked * 1e3,
+              largestRun * 1e3, checked / largestRun, checkPeak / 1e6);
   fs::remove_all(folder);
   return 0;
 }

@@ -342,7 +342,7 @@ std::string ProfileFile::Contents() const {
   return contents;
 }
 
-std::vector<ProfileFile::SectionLines> ProfileFile::Outline() const {
+std::vector<ProfileFile::SectionLines> ProfileFile::Outline(bool withKeys) const {
   std::vector<SectionLines> outline;
   // Lines are counted once, from the start on, as the offsets asked for grow.
   std::size_t counted = 0;
@@ -360,7 +360,7 @@ std::vector<ProfileFile::SectionLines> ProfileFile::Outline() const {
     SectionLines lines{
         std::string_view(bytes_).substr(section.nameAt, section.nameSize), lineAt(section.headerBegin), {}};
     // Key lines as FindKeyLine takes them.
-    for (std::size_t pos = section.bodyBegin; pos < section.bodyEnd;) {
+    for (std::size_t pos = section.bodyBegin; withKeys && pos < section.bodyEnd;) {
       const std::size_t end = ContentEnd(bytes_, pos);
       std::size_t p = pos;
       while (p < end && IsBlank(bytes_[p])) ++p;

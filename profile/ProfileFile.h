@@ -74,7 +74,8 @@ class ProfileFile {
     std::size_t line;
     std::vector<KeyLine> keys;
   };
-  std::vector<SectionLines> Outline() const;
+  // Without keys, only the headers are laid out, which costs far less.
+  std::vector<SectionLines> Outline(bool withKeys = true) const;
 
  private:
   struct Section {

@@ -1,6 +1,7 @@
 // The program's own private-profile layer (ProfileLayer.h).
 #include <algorithm>
 #include <cstring>
+#include <list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +24,10 @@ struct OpenedProfile {
 };
 
 // A run opens two files; a list compared by path costs less per read than a
-// map that would copy the path into a key first.
-std::vector<OpenedProfile>& OpenedProfiles() {
-  static std::vector<OpenedProfile> opened;
+// map that would copy the path into a key first. Linked, so that opening
+// another file never moves one that a reader holds (Profile).
+std::list<OpenedProfile>& OpenedProfiles() {
+  static std::list<OpenedProfile> opened;
   return opened;
 }
 
@@ -36,10 +38,7 @@ OpenedProfile* FindOpened(const char* file) {
 }
 
 void Forget(const char* file) {
-  auto& opened = OpenedProfiles();
-  opened.erase(
-      std::remove_if(opened.begin(), opened.end(), [file](const OpenedProfile& o) { return o.path == file; }),
-      opened.end());
+  OpenedProfiles().remove_if([file](const OpenedProfile& o) { return o.path == file; });
 }
 
 // The opened file that an edit may change; null when it may not.
@@ -73,6 +72,11 @@ ProfileStatus AdoptProfile(const char* file, std::string bytes, const FileSnapsh
 }
 
 bool Holds(const char* file) { return FindOpened(file) != nullptr; }
+
+const ProfileFile* Profile(const char* file) {
+  const OpenedProfile* opened = FindOpened(file);
+  return opened == nullptr ? nullptr : &opened->profile;
+}
 
 TextEncoding ProfileEncoding(const char* file) {
   const OpenedProfile* opened = FindOpened(file);

@@ -13,6 +13,7 @@
 
 #include "FileAccess.h"
 #include "Platform.h"
+#include "ProfileFile.h"
 
 namespace Layer {
 
@@ -21,6 +22,9 @@ ProfileStatus OpenProfile(const char* file, bool forWriting);
 ProfileStatus AdoptProfile(const char* file, std::string bytes, const FileSnapshot& seen, bool forWriting);
 // True when file was opened here and not yet committed or discarded.
 bool Holds(const char* file);
+// The file as opened here, for a reader that lays it out line by line;
+// null when file is not open here.
+const ProfileFile* Profile(const char* file);
 TextEncoding ProfileEncoding(const char* file);
 void ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
                       std::size_t size, const char* file);

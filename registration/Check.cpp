@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_map>
 
 #include "FileAccess.h"
 #include "Paths.h"
 #include "Platform.h"
 #include "ProfileFile.h"
+#include "ProfileLayer.h"
 #include "ProfileText.h"
 #include "Registration.h"
 #include "TextEncoding.h"
@@ -100,23 +102,40 @@ const ProfileFile::KeyLine* FirstKey(const ProfileFile::SectionLines& section, s
   return nullptr;
 }
 
-// A file read whole, as a run reads it; ok only for 8-bit text.
-struct WholeFile {
+// A profile file opened through the program's own layer, as setup's run
+// opens it: read once, whole, and laid out from what the layer holds.
+struct Opened {
   std::string path;   // as the programs form it
   std::string shown;  // as its user knows it
-  std::string bytes;
-  FileSnapshot seen{};
-  bool readable = false;
-  bool eightBit = false;
+  ProfileStatus status = ProfileStatus::Missing;
+  TextEncoding encoding = TextEncoding::CodePage;
+  // The file as the layer holds it while it is open; asked for each time,
+  // since opening another may move it.
+  const ProfileFile* Profile() const { return Layer::Profile(path.c_str()); }
 };
 
-WholeFile Read(const std::string& path) {
-  WholeFile file;
+Opened Open(const std::string& path) {
+  Opened file;
   file.path = path;
   file.shown = PlainPath(path);
-  file.readable = ReadWholeFile(path.c_str(), file.bytes, file.seen);
-  file.eightBit = file.readable && IsEightBitText(file.bytes);
+  file.status = OpenProfile(path.c_str(), false);
+  if (file.status == ProfileStatus::Ok) file.encoding = ProfileEncoding(path.c_str());
   return file;
+}
+
+// What keeps setup from a file, in its words; empty for an open file.
+std::string Unreadable(const Opened& file, const char* missing) {
+  switch (file.status) {
+    case ProfileStatus::Ok:
+      return std::string();
+    case ProfileStatus::Unsupported:
+      return file.shown.substr(file.shown.find_last_of("\\/") + 1) +
+             " is not 8-bit text (UTF-16, or NUL bytes), which setup refuses: save it as plain text";
+    case ProfileStatus::InUse:
+      return "another program holds the file: close it, then check again";
+    default:
+      return missing;
+  }
 }
 
 // True for a file or folder called name in entries, without regard to case,
@@ -139,9 +158,9 @@ bool HoldsImages(const std::vector<FolderEntry>& entries) {
 
 // Everything about livery.ini on its own; the section the entries come
 // from, or null when there is none.
-const ProfileFile::SectionLines* CheckDescription(const WholeFile& livery,
+const ProfileFile::SectionLines* CheckDescription(const Opened& livery,
                                                   const std::vector<ProfileFile::SectionLines>& outline,
-                                                  const WholeFile& aircraft, Findings& findings) {
+                                                  const Opened& aircraft, Findings& findings) {
   const std::string& file = livery.shown;
   const ProfileFile::SectionLines* entry = FirstSection(outline, EntrySectionName(0));
   if (entry == nullptr) {
@@ -154,8 +173,8 @@ const ProfileFile::SectionLines* CheckDescription(const WholeFile& livery,
                  "'title' is empty: the entries would be titled \" Full\" and \" 2D\", the same for every "
                  "untitled livery");
 
-  const bool converted = aircraft.eightBit && ClassifyText(livery.bytes) == TextEncoding::Utf8 &&
-                         ClassifyText(aircraft.bytes) == TextEncoding::CodePage;
+  const bool converted = aircraft.Profile() != nullptr && livery.encoding == TextEncoding::Utf8 &&
+                         aircraft.encoding == TextEncoding::CodePage;
   std::vector<std::string_view> seen;
   for (const ProfileFile::KeyLine& key : entry->keys) {
     const auto earlier = std::find_if(seen.begin(), seen.end(),
@@ -207,7 +226,7 @@ const ProfileFile::SectionLines* CheckDescription(const WholeFile& livery,
 
 // What the entries name in the aircraft's folder: the flight model, the
 // model, textures, panel and sound, as the simulator looks for them.
-void CheckAircraftFolder(const WholeFile& livery, const ProfileFile::SectionLines& entry,
+void CheckAircraftFolder(const Opened& livery, const ProfileFile::SectionLines& entry,
                          const std::string& aircraftFolder, const std::string& liveryFolder,
                          Findings& findings) {
   std::vector<FolderEntry> present;
@@ -264,6 +283,22 @@ void CheckAircraftFolder(const WholeFile& livery, const ProfileFile::SectionLine
   }
 }
 
+// A name without regard to ASCII case, as the profile functions match names.
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = LowerAscii(c);
+  return folded;
+}
+
+// The first section of each name in an outline, the one that a read sees.
+using FirstSections = std::unordered_map<std::string, const ProfileFile::SectionLines*>;
+
+FirstSections FirstOfEachName(const std::vector<ProfileFile::SectionLines>& outline) {
+  FirstSections first;
+  for (const auto& section : outline) first.emplace(Folded(section.name), &section);
+  return first;
+}
+
 // The entries of an aircraft.cfg that the simulator reads: from [fltsim.0]
 // up to the first number without a titled section; each with its header.
 struct Entry {
@@ -272,31 +307,32 @@ struct Entry {
   std::string title;  // as a read gives it
 };
 
-std::vector<Entry> EntriesRead(const ProfileFile& profile,
-                               const std::vector<ProfileFile::SectionLines>& outline, int& firstFree) {
+std::vector<Entry> EntriesRead(const ProfileFile& profile, const FirstSections& sections, int& firstFree) {
   std::vector<Entry> entries;
   for (firstFree = 0;; ++firstFree) {
     const std::string name = EntrySectionName(firstFree);
     const std::string title(profile.Read(name, "title"));
     if (title.empty()) break;
-    entries.push_back({firstFree, FirstSection(outline, name), title});
+    entries.push_back({firstFree, sections.at(name), title});
   }
   return entries;
 }
 
 // aircraft.cfg's entries against the livery's: a takeover, the livery
 // registered already, gaps, sections given twice and titles used twice.
-void CheckEntries(const WholeFile& aircraft, const std::string (&titles)[kVariantCount],
+// One pass over the entries and one over the headers.
+void CheckEntries(const Opened& aircraft, const std::string (&titles)[kVariantCount],
                   const std::string& texture, Findings& findings) {
-  const ProfileFile profile(aircraft.bytes);
-  const auto outline = profile.Outline();
+  const ProfileFile& profile = *aircraft.Profile();
+  const auto outline = profile.Outline(false);
+  const FirstSections sections = FirstOfEachName(outline);
   const std::string& file = aircraft.shown;
   int firstFree = 0;
-  const std::vector<Entry> entries = EntriesRead(profile, outline, firstFree);
+  const std::vector<Entry> entries = EntriesRead(profile, sections, firstFree);
 
+  std::unordered_map<std::string, int> titled;  // each title, folded, and its first entry
   std::string registered;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& entry = entries[i];
+  for (const Entry& entry : entries) {
     const bool ours = std::any_of(std::begin(titles), std::end(titles), [&](const std::string& title) {
       return IsVariantTitle(entry.title, title);
     });
@@ -311,22 +347,18 @@ void CheckEntries(const WholeFile& aircraft, const std::string (&titles)[kVarian
         registered +=
             (registered.empty() ? "" : " and ") + std::string("[") + EntrySectionName(entry.number) + "]";
     }
-    for (std::size_t j = 0; j < i; ++j)
-      if (IsVariantTitle(entry.title, entries[j].title)) {
-        findings.Add(kWarning, file, entry.section->line,
-                     "[" + EntrySectionName(entry.number) + "] has the title " + Quoted(entry.title) +
-                         " of [" + EntrySectionName(entries[j].number) +
-                         "]: the simulator shows only one of them");
-        break;
-      }
+    const auto [first, isNew] = titled.emplace(Folded(entry.title), entry.number);
+    if (!isNew)
+      findings.Add(kWarning, file, entry.section->line,
+                   "[" + EntrySectionName(entry.number) + "] has the title " + Quoted(entry.title) + " of [" +
+                       EntrySectionName(first->second) + "]: the simulator shows only one of them");
   }
   if (!registered.empty()) findings.Add(kNote, file, 0, "the livery is registered already, in " + registered);
 
-  for (std::size_t i = 0; i < outline.size(); ++i) {
-    const ProfileFile::SectionLines& section = outline[i];
+  for (const ProfileFile::SectionLines& section : outline) {
     const int number = EntryNumberOf(section.name);
     if (number < 0) continue;
-    const ProfileFile::SectionLines* first = FirstSection(outline, section.name);
+    const ProfileFile::SectionLines* first = sections.at(Folded(section.name));
     if (first != &section) {
       findings.Add(kWarning, file, section.line,
                    "[" + std::string(section.name) +
@@ -343,38 +375,40 @@ void CheckEntries(const WholeFile& aircraft, const std::string (&titles)[kVarian
 
 // The livery's titles in the aircraft beside this one: every title must be
 // unique among all the simulator's aircraft.
-void CheckOtherAircraft(const WholeFile& aircraft, const std::string& aircraftFolder,
+void CheckOtherAircraft(const Opened& aircraft, const std::string& aircraftFolder,
                         const std::string (&titles)[kVariantCount], Findings& findings) {
   const std::string parent = aircraftFolder + kPathSeparator + "..";
   std::vector<FolderEntry> beside;
-  if (!ListFolder(parent.c_str(), beside)) return;
+  FileSnapshot own{};
+  if (!ListFolder(parent.c_str(), beside) || !SnapshotFile(aircraft.path.c_str(), own)) return;
   std::sort(beside.begin(), beside.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-  const TextEncoding ours = ClassifyText(aircraft.bytes);
   for (const FolderEntry& folder : beside) {
-    if (!folder.isFolder) continue;
-    const WholeFile other = Read(parent + kPathSeparator + folder.name + kPathSeparator + "aircraft.cfg");
-    if (!other.eightBit ||
-        (other.seen.device == aircraft.seen.device && other.seen.identity == aircraft.seen.identity))
+    const std::string path = parent + kPathSeparator + folder.name + kPathSeparator + "aircraft.cfg";
+    FileSnapshot stands{};
+    if (!folder.isFolder || !SnapshotFile(path.c_str(), stands) ||
+        (stands.device == own.device && stands.identity == own.identity))
       continue;
-    const ProfileFile profile(other.bytes);
-    const auto outline = profile.Outline();
-    const TextEncoding theirs = ClassifyText(other.bytes);
+    const Opened other = Open(path);
+    const ProfileFile* profile = other.Profile();
+    if (profile == nullptr) continue;
     int firstFree = 0;
-    for (const Entry& entry : EntriesRead(profile, outline, firstFree))
+    const auto outline = profile->Outline(false);
+    for (const Entry& entry : EntriesRead(*profile, FirstOfEachName(outline), firstFree))
       for (const std::string& title : titles)
-        if (IsVariantTitle(ConvertText(entry.title, theirs, ours), title)) {
+        if (IsVariantTitle(ConvertText(entry.title, other.encoding, aircraft.encoding), title)) {
           findings.Add(kWarning, other.shown, entry.section->line,
                        "[" + EntrySectionName(entry.number) + "] of this aircraft has the livery's title " +
                            Quoted(entry.title) +
                            ": a title must be unique among all the simulator's aircraft");
           break;
         }
+    DiscardProfile(path.c_str());
   }
 }
 
 // What setup would write, entry by entry.
-void Preview(const std::string& livery, const WholeFile& aircraft, std::string& out) {
+void Preview(const std::string& livery, const Opened& aircraft, std::string& out) {
   VariantPlan plan[kVariantCount];
   PlanEntries(livery.c_str(), aircraft.path.c_str(), plan);
   std::string titles[kVariantCount];
@@ -396,44 +430,33 @@ void Preview(const std::string& livery, const WholeFile& aircraft, std::string& 
 void CheckLivery(const std::string& folder, std::string& out, Counts& counts) {
   Findings findings{out, counts};
   const std::string aircraftFolder = folder + kPathSeparator + "..";
-  const WholeFile livery = Read(folder + kPathSeparator + "livery.ini");
-  const WholeFile aircraft = Read(aircraftFolder + kPathSeparator + "aircraft.cfg");
-
-  if (!livery.readable)
-    findings.Add(kError, livery.shown, 0, "livery.ini is missing or is not a readable file");
-  else if (!livery.eightBit)
-    findings.Add(
-        kError, livery.shown, 0,
-        "livery.ini is not 8-bit text (UTF-16, or NUL bytes), which setup refuses: save it as plain text");
-  if (!aircraft.readable)
-    findings.Add(kError, aircraft.shown, 0,
+  const Opened livery = Open(folder + kPathSeparator + "livery.ini");
+  const Opened aircraft = Open(aircraftFolder + kPathSeparator + "aircraft.cfg");
+  const std::string liveryUnreadable = Unreadable(livery, "livery.ini is missing or is not a readable file");
+  const std::string aircraftUnreadable =
+      Unreadable(aircraft,
                  "aircraft.cfg is missing one folder up or is not a readable file: the livery folder belongs "
                  "inside the aircraft's folder");
-  else if (!aircraft.eightBit)
-    findings.Add(
-        kError, aircraft.shown, 0,
-        "aircraft.cfg is not 8-bit text (UTF-16, or NUL bytes), which setup refuses: save it as plain "
-        "text");
-  if (!livery.eightBit) return;
+  if (!liveryUnreadable.empty()) findings.Add(kError, livery.shown, 0, liveryUnreadable);
+  if (!aircraftUnreadable.empty()) findings.Add(kError, aircraft.shown, 0, aircraftUnreadable);
 
-  const ProfileFile description(livery.bytes);
-  const auto outline = description.Outline();
-  const ProfileFile::SectionLines* entry = CheckDescription(livery, outline, aircraft, findings);
-  if (entry == nullptr) return;
-  CheckAircraftFolder(livery, *entry, aircraftFolder, folder, findings);
-  if (!aircraft.eightBit) return;
-
-  // From here on the two files as setup reads them, through the same calls.
-  if (OpenProfile(livery.path.c_str(), false) != ProfileStatus::Ok ||
-      OpenProfile(aircraft.path.c_str(), false) != ProfileStatus::Ok)
-    return;
-  std::string titles[kVariantCount];
-  ReadVariantTitles(livery.path.c_str(), aircraft.path.c_str(), titles);
-  const std::string texture =
-      AsReadBack(ReadLiveryValue(livery.path.c_str(), "texture", aircraft.path.c_str()));
-  CheckEntries(aircraft, titles, texture, findings);
-  CheckOtherAircraft(aircraft, aircraftFolder, titles, findings);
-  Preview(livery.path, aircraft, out);
+  const ProfileFile::SectionLines* entry = nullptr;
+  std::vector<ProfileFile::SectionLines> outline;
+  if (livery.Profile() != nullptr) {
+    outline = livery.Profile()->Outline();
+    entry = CheckDescription(livery, outline, aircraft, findings);
+  }
+  if (entry != nullptr) CheckAircraftFolder(livery, *entry, aircraftFolder, folder, findings);
+  if (entry != nullptr && aircraft.Profile() != nullptr) {
+    // The two files as setup reads them, through the same calls.
+    std::string titles[kVariantCount];
+    ReadVariantTitles(livery.path.c_str(), aircraft.path.c_str(), titles);
+    const std::string texture =
+        AsReadBack(ReadLiveryValue(livery.path.c_str(), "texture", aircraft.path.c_str()));
+    CheckEntries(aircraft, titles, texture, findings);
+    CheckOtherAircraft(aircraft, aircraftFolder, titles, findings);
+    Preview(livery.path, aircraft, out);
+  }
   DiscardProfile(livery.path.c_str());
   DiscardProfile(aircraft.path.c_str());
 }
