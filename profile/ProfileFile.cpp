@@ -344,32 +344,22 @@ std::string ProfileFile::Contents() const {
 
 std::vector<ProfileFile::SectionLines> ProfileFile::Outline(bool withKeys) const {
   std::vector<SectionLines> outline;
-  // Lines are counted once, from the start on, as the offsets asked for grow.
-  std::size_t counted = 0;
-  std::size_t line = 1;
-  const auto lineAt = [&](std::size_t offset) {
-    for (; counted < offset; ++counted) {
-      if (bytes_[counted] == '\n' ||
-          (bytes_[counted] == '\r' && (counted + 1 >= bytes_.size() || bytes_[counted + 1] != '\n')))
-        ++line;
-    }
-    return line;
-  };
+  outline.reserve(sections_.size());
   for (const Section& section : sections_) {
     if (section.nameAt == kNone) continue;  // added by an edit
     SectionLines lines{
-        std::string_view(bytes_).substr(section.nameAt, section.nameSize), lineAt(section.headerBegin), {}};
+        std::string_view(bytes_).substr(section.nameAt, section.nameSize), section.headerBegin, {}};
     // Key lines as FindKeyLine takes them.
     for (std::size_t pos = section.bodyBegin; withKeys && pos < section.bodyEnd;) {
       const std::size_t end = ContentEnd(bytes_, pos);
       std::size_t p = pos;
       while (p < end && IsBlank(bytes_[p])) ++p;
       if (p < end && bytes_[p] != ';') {
-        const std::size_t at = bytes_.find('=', p);
-        if (at < end) {
-          const std::string_view raw(bytes_.data() + at + 1, end - at - 1);
+        const std::size_t equals = bytes_.find('=', p);
+        if (equals < end) {
+          const std::string_view raw(bytes_.data() + equals + 1, end - equals - 1);
           lines.keys.push_back(
-              {Trim(std::string_view(bytes_.data() + p, at - p)), ParseValue(raw), raw, lineAt(pos)});
+              {Trim(std::string_view(bytes_.data() + p, equals - p)), ParseValue(raw), raw, pos});
         }
       }
       pos = NextLine(bytes_, end);
@@ -377,4 +367,20 @@ std::vector<ProfileFile::SectionLines> ProfileFile::Outline(bool withKeys) const
     outline.push_back(std::move(lines));
   }
   return outline;
+}
+
+std::size_t ProfileFile::LineAt(std::size_t at) const {
+  if (at < countedTo_) countedTo_ = 0, countedLine_ = 1;
+  for (;;) {
+    const std::size_t end = ContentEnd(bytes_, countedTo_);
+    const std::size_t next = NextLine(bytes_, end);
+    if (end >= at || next > at || next == countedTo_) return countedLine_;
+    countedTo_ = next;
+    ++countedLine_;
+  }
+}
+
+std::size_t ProfileFile::HeaderOf(std::string_view section) const {
+  const Section* found = FindSection(section);
+  return found == nullptr ? kNone : found->headerBegin;
 }

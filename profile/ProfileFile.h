@@ -62,20 +62,30 @@ class ProfileFile {
 
   // The file as it was given, before any edit, as a read sees it: each
   // section header in file order (a second of a name included, which no
-  // read sees), with each of its key lines; line numbers count from 1.
+  // read sees), with each of its key lines; each at the offset of its line,
+  // which LineAt turns into a line number.
   struct KeyLine {
     std::string_view name;   // trimmed
     std::string_view value;  // as a read gives it
     std::string_view raw;    // everything behind the '='
-    std::size_t line;
+    std::size_t at;
   };
   struct SectionLines {
     std::string_view name;  // trimmed
-    std::size_t line;
+    std::size_t at;
     std::vector<KeyLine> keys;
   };
   // Without keys, only the headers are laid out, which costs far less.
   std::vector<SectionLines> Outline(bool withKeys = true) const;
+
+  // The number, from 1, of the line at offset at of the file as given.
+  // Counting goes on from the offset asked for last, so that asking in file
+  // order costs one pass in all.
+  std::size_t LineAt(std::size_t at) const;
+
+  // The offset of the header of the section that a read of section finds,
+  // or std::string::npos where there is none.
+  std::size_t HeaderOf(std::string_view section) const;
 
  private:
   struct Section {
@@ -116,6 +126,8 @@ class ProfileFile {
   std::size_t indexed_ = 0;
   std::vector<Edit> edits_;
   std::vector<std::string> newNames_;  // of renamed sections, as their headers spell them
+  mutable std::size_t countedTo_ = 0;  // LineAt's place: the offset counted to, and its line
+  mutable std::size_t countedLine_ = 1;
 };
 
 #endif

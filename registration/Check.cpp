@@ -162,6 +162,7 @@ const ProfileFile::SectionLines* CheckDescription(const Opened& livery,
                                                   const std::vector<ProfileFile::SectionLines>& outline,
                                                   const Opened& aircraft, Findings& findings) {
   const std::string& file = livery.shown;
+  const ProfileFile& profile = *livery.Profile();
   const ProfileFile::SectionLines* entry = FirstSection(outline, EntrySectionName(0));
   if (entry == nullptr) {
     findings.Add(kError, file, 0, "no [fltsim.0] section: setup would register two entries without values");
@@ -169,7 +170,7 @@ const ProfileFile::SectionLines* CheckDescription(const Opened& livery,
   }
   const ProfileFile::KeyLine* title = FirstKey(*entry, "title");
   if (title == nullptr || title->value.empty())
-    findings.Add(kError, file, title == nullptr ? entry->line : title->line,
+    findings.Add(kError, file, profile.LineAt(title == nullptr ? entry->at : title->at),
                  "'title' is empty: the entries would be titled \" Full\" and \" 2D\", the same for every "
                  "untitled livery");
 
@@ -180,9 +181,9 @@ const ProfileFile::SectionLines* CheckDescription(const Opened& livery,
     const auto earlier = std::find_if(seen.begin(), seen.end(),
                                       [&](std::string_view name) { return EqualsNoCase(name, key.name); });
     if (earlier != seen.end()) {
-      findings.Add(kWarning, file, key.line,
+      findings.Add(kWarning, file, profile.LineAt(key.at),
                    Quoted(key.name) + " is given twice: a read sees only the first, at line " +
-                       std::to_string(FirstKey(*entry, key.name)->line));
+                       std::to_string(profile.LineAt(FirstKey(*entry, key.name)->at)));
       continue;
     }
     seen.push_back(key.name);
@@ -193,25 +194,25 @@ const ProfileFile::SectionLines* CheckDescription(const Opened& livery,
           text += "; did you mean " + Quoted(known) + "?";
           break;
         }
-      findings.Add(kWarning, file, key.line, text);
+      findings.Add(kWarning, file, profile.LineAt(key.at), text);
       continue;
     }
     if (key.value.size() > kReadLimit)
-      findings.Add(kError, file, key.line,
+      findings.Add(kError, file, profile.LineAt(key.at),
                    "the value of " + Quoted(key.name) + " has " + std::to_string(key.value.size()) +
                        " characters: a read gives back only its first " + std::to_string(kReadLimit));
     const std::string_view trimmed = Trim(key.raw);
     if (key.raw.size() > 0 && IsBlank(key.raw.back()))
-      findings.Add(kNote, file, key.line,
+      findings.Add(kNote, file, profile.LineAt(key.at),
                    "the value of " + Quoted(key.name) + " ends in blanks: it reads back without them");
     else if (trimmed.size() != key.value.size())
-      findings.Add(kNote, file, key.line,
+      findings.Add(kNote, file, profile.LineAt(key.at),
                    "the value of " + Quoted(key.name) + " is in quotes: it reads back without them");
     if (converted) {
       const std::string value(key.value);
       const std::string arrives = ConvertText(value, TextEncoding::Utf8, TextEncoding::CodePage);
       if (std::count(arrives.begin(), arrives.end(), '?') > std::count(value.begin(), value.end(), '?'))
-        findings.Add(kWarning, file, key.line,
+        findings.Add(kWarning, file, profile.LineAt(key.at),
                      "the value of " + Quoted(key.name) +
                          " holds letters that aircraft.cfg's code page lacks: they arrive as '?'");
     }
@@ -220,7 +221,8 @@ const ProfileFile::SectionLines* CheckDescription(const Opened& livery,
   for (const char* key : LiveryKeyTable)
     if (FirstKey(*entry, key) == nullptr) absent += (absent.empty() ? "" : ", ") + std::string(key);
   if (!absent.empty())
-    findings.Add(kNote, file, entry->line, "keys absent, which the entries get empty: " + absent);
+    findings.Add(kNote, file, profile.LineAt(entry->at),
+                 "keys absent, which the entries get empty: " + absent);
   return entry;
 }
 
@@ -233,7 +235,7 @@ void CheckAircraftFolder(const Opened& livery, const ProfileFile::SectionLines& 
   if (!ListFolder(aircraftFolder.c_str(), present)) return;
   const auto lineOf = [&](const char* key) {
     const ProfileFile::KeyLine* found = FirstKey(entry, key);
-    return found == nullptr ? entry.line : found->line;
+    return livery.Profile()->LineAt(found == nullptr ? entry.at : found->at);
   };
   const auto valueOf = [&](const char* key) {
     const ProfileFile::KeyLine* found = FirstKey(entry, key);
@@ -283,40 +285,39 @@ void CheckAircraftFolder(const Opened& livery, const ProfileFile::SectionLines& 
   }
 }
 
-// A name without regard to ASCII case, as the profile functions match names.
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = LowerAscii(c);
-  return folded;
-}
-
-// The first section of each name in an outline, the one that a read sees.
-using FirstSections = std::unordered_map<std::string, const ProfileFile::SectionLines*>;
-
-FirstSections FirstOfEachName(const std::vector<ProfileFile::SectionLines>& outline) {
-  FirstSections first;
-  for (const auto& section : outline) first.emplace(Folded(section.name), &section);
-  return first;
-}
-
-// The entries of an aircraft.cfg that the simulator reads: from [fltsim.0]
-// up to the first number without a titled section; each with its header.
-struct Entry {
-  int number;
-  const ProfileFile::SectionLines* section;
-  std::string title;  // as a read gives it
+// Titles, and names, without regard to ASCII case, as a read matches them.
+struct FoldedHash {
+  std::size_t operator()(std::string_view text) const {
+    std::size_t hash = 14695981039346656037u;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211u;
+    return hash;
+  }
+};
+struct FoldedEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
 };
 
-std::vector<Entry> EntriesRead(const ProfileFile& profile, const FirstSections& sections, int& firstFree) {
+// The entries of an aircraft.cfg that the simulator reads: from [fltsim.0]
+// up to the first number without a titled section; each with the offset of
+// its header and its title as a read gives it (a view into profile).
+struct Entry {
+  int number;
+  std::size_t at;
+  std::string_view title;
+};
+
+std::vector<Entry> EntriesRead(const ProfileFile& profile, int& firstFree) {
   std::vector<Entry> entries;
   for (firstFree = 0;; ++firstFree) {
     const std::string name = EntrySectionName(firstFree);
-    const std::string title(profile.Read(name, "title"));
+    const std::string_view title = profile.Read(name, "title");
     if (title.empty()) break;
-    entries.push_back({firstFree, sections.at(name), title});
+    entries.push_back({firstFree, profile.HeaderOf(name), title.substr(0, kReadLimit)});
   }
   return entries;
 }
+
+std::string Header(int number) { return "[" + EntrySectionName(number) + "]"; }
 
 // aircraft.cfg's entries against the livery's: a takeover, the livery
 // registered already, gaps, sections given twice and titles used twice.
@@ -324,51 +325,47 @@ std::vector<Entry> EntriesRead(const ProfileFile& profile, const FirstSections& 
 void CheckEntries(const Opened& aircraft, const std::string (&titles)[kVariantCount],
                   const std::string& texture, Findings& findings) {
   const ProfileFile& profile = *aircraft.Profile();
-  const auto outline = profile.Outline(false);
-  const FirstSections sections = FirstOfEachName(outline);
   const std::string& file = aircraft.shown;
   int firstFree = 0;
-  const std::vector<Entry> entries = EntriesRead(profile, sections, firstFree);
+  const std::vector<Entry> entries = EntriesRead(profile, firstFree);
 
-  std::unordered_map<std::string, int> titled;  // each title, folded, and its first entry
+  std::unordered_map<std::string_view, int, FoldedHash, FoldedEqual> titled;  // each title's first entry
+  titled.reserve(entries.size());
   std::string registered;
   for (const Entry& entry : entries) {
-    const bool ours = std::any_of(std::begin(titles), std::end(titles), [&](const std::string& title) {
-      return IsVariantTitle(entry.title, title);
-    });
+    const bool ours = std::any_of(std::begin(titles), std::end(titles),
+                                  [&](const std::string& title) { return EqualsNoCase(entry.title, title); });
     if (ours) {
-      const std::string theirs(profile.Read(EntrySectionName(entry.number), "texture"));
+      const std::string_view theirs = profile.Read(EntrySectionName(entry.number), "texture");
       if (!EqualsNoCase(theirs, texture))
-        findings.Add(kError, file, entry.section->line,
-                     "[" + EntrySectionName(entry.number) + "] carries this livery's title " +
-                         Quoted(entry.title) + " with 'texture' " + Quoted(theirs) + ", not " +
-                         Quoted(texture) + ": setup would take another livery's entry over");
+        findings.Add(kError, file, profile.LineAt(entry.at),
+                     Header(entry.number) + " carries this livery's title " + Quoted(entry.title) +
+                         " with 'texture' " + Quoted(theirs) + ", not " + Quoted(texture) +
+                         ": setup would take another livery's entry over");
       else
-        registered +=
-            (registered.empty() ? "" : " and ") + std::string("[") + EntrySectionName(entry.number) + "]";
+        registered += (registered.empty() ? "" : " and ") + Header(entry.number);
     }
-    const auto [first, isNew] = titled.emplace(Folded(entry.title), entry.number);
+    const auto [first, isNew] = titled.emplace(entry.title, entry.number);
     if (!isNew)
-      findings.Add(kWarning, file, entry.section->line,
-                   "[" + EntrySectionName(entry.number) + "] has the title " + Quoted(entry.title) + " of [" +
-                       EntrySectionName(first->second) + "]: the simulator shows only one of them");
+      findings.Add(kWarning, file, profile.LineAt(entry.at),
+                   Header(entry.number) + " has the title " + Quoted(entry.title) + " of " +
+                       Header(first->second) + ": the simulator shows only one of them");
   }
   if (!registered.empty()) findings.Add(kNote, file, 0, "the livery is registered already, in " + registered);
 
-  for (const ProfileFile::SectionLines& section : outline) {
+  for (const ProfileFile::SectionLines& section : profile.Outline(false)) {
     const int number = EntryNumberOf(section.name);
     if (number < 0) continue;
-    const ProfileFile::SectionLines* first = sections.at(Folded(section.name));
-    if (first != &section) {
-      findings.Add(kWarning, file, section.line,
+    const std::size_t first = profile.HeaderOf(section.name);
+    if (first != section.at) {
+      findings.Add(kWarning, file, profile.LineAt(section.at),
                    "[" + std::string(section.name) +
                        "] is given twice: a read sees only the first, at line " +
-                       std::to_string(first->line));
+                       std::to_string(profile.LineAt(first)));
     } else if (number > firstFree) {
-      findings.Add(kWarning, file, section.line,
-                   "[" + std::string(section.name) + "] lies past the first free number, [" +
-                       EntrySectionName(firstFree) +
-                       "]: the simulator and setup stop at the gap and never read it");
+      findings.Add(kWarning, file, profile.LineAt(section.at),
+                   "[" + std::string(section.name) + "] lies past the first free number, " +
+                       Header(firstFree) + ": the simulator and setup stop at the gap and never read it");
     }
   }
 }
@@ -393,12 +390,11 @@ void CheckOtherAircraft(const Opened& aircraft, const std::string& aircraftFolde
     const ProfileFile* profile = other.Profile();
     if (profile == nullptr) continue;
     int firstFree = 0;
-    const auto outline = profile->Outline(false);
-    for (const Entry& entry : EntriesRead(*profile, FirstOfEachName(outline), firstFree))
+    for (const Entry& entry : EntriesRead(*profile, firstFree))
       for (const std::string& title : titles)
-        if (IsVariantTitle(ConvertText(entry.title, other.encoding, aircraft.encoding), title)) {
-          findings.Add(kWarning, other.shown, entry.section->line,
-                       "[" + EntrySectionName(entry.number) + "] of this aircraft has the livery's title " +
+        if (EqualsNoCase(ConvertText(std::string(entry.title), other.encoding, aircraft.encoding), title)) {
+          findings.Add(kWarning, other.shown, profile->LineAt(entry.at),
+                       Header(entry.number) + " of this aircraft has the livery's title " +
                            Quoted(entry.title) +
                            ": a title must be unique among all the simulator's aircraft");
           break;

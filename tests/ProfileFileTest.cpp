@@ -319,4 +319,29 @@ TEST(TextConversion, TakesCodePage1252ToUtf8AndBack) {
       "??|???|????|?");
 }
 
+// The layout that check reports by: the sections and key lines that a read
+// sees, each at the line where it stands, whatever ends the lines.
+TEST(ProfileOutline, NamesEachHeaderAndKeyLineAtItsLine) {
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    const std::string text = "\xEF\xBB\xBF; note" + end + "[ fltsim.0 ] // x" + end +
+                             " title = \"Jet Red\" " + end + "; k=v" + end + "no equals" + end + end +
+                             "[fltsim.0]" + end + "title=again" + end;
+    const ProfileFile profile(text);
+    const auto outline = profile.Outline();
+    ASSERT_EQ(outline.size(), 2u) << CaseName(end);
+    EXPECT_EQ(outline[0].name, "fltsim.0");
+    EXPECT_EQ(profile.LineAt(outline[0].at), 2u);
+    ASSERT_EQ(outline[0].keys.size(), 1u);
+    EXPECT_EQ(outline[0].keys[0].name, "title");
+    EXPECT_EQ(outline[0].keys[0].value, "Jet Red");
+    EXPECT_EQ(outline[0].keys[0].raw, " \"Jet Red\" ");
+    EXPECT_EQ(profile.LineAt(outline[0].keys[0].at), 3u);
+    EXPECT_EQ(profile.LineAt(outline[1].at), 7u);
+    EXPECT_EQ(profile.LineAt(outline[1].keys[0].at), 8u);
+    // Asked out of order too, and for the header that a read finds.
+    EXPECT_EQ(profile.LineAt(profile.HeaderOf("FLTSIM.0")), 2u);
+    EXPECT_TRUE(profile.Outline(false)[1].keys.empty());
+  }
+}
+
 }  // namespace
