@@ -40,6 +40,12 @@ enum class ProgramPath {
   Unnamable,  // it holds letters that the profile functions cannot be handed
 };
 
+// The first call of every program: from here on, a library that the
+// program loads comes from the system's own folder, never from the
+// program's (where anyone able to write there may have put one under a
+// system library's name).
+void RestrictLibrarySearch();
+
 // The path separator that joins a folder and a file name.
 extern const char kPathSeparator[];
 

@@ -17,6 +17,9 @@
 #include "Platform.h"
 #include "TextEncoding.h"
 
+// Libraries here come from the system's own folders, never the program's.
+void RestrictLibrarySearch() {}
+
 const char kPathSeparator[] = "/";
 
 bool IsPathSeparator(char c) { return c == '/'; }

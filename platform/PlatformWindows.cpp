@@ -7,6 +7,15 @@
 // hold every letter of a folder's name; the program's path is taken in
 // Unicode and handed on only where it converts exactly, so that no run ever
 // reads or writes another folder's files.
+//
+// The program sits in a folder that anyone who can write there may have put
+// a library into, under a system library's name; loaded, it would run with
+// the program's rights, and in the elevated run with an administrator's. So
+// the program imports only KERNEL32 and msvcrt at load time, restricts the
+// search to the system folder before anything else, and loads every other
+// library (ADVAPI32 for its rights, SHELL32 to ask for more) at first use,
+// from the system folder alone; where that fails, the call fails as if
+// refused, and the run ends with its code and line.
 #include <windows.h>
 // After the system header, which it builds on.
 #include <shellapi.h>
@@ -20,6 +29,27 @@
 #include "Platform.h"
 
 namespace {
+
+// A system library, loaded from the system folder alone; null where it
+// cannot be. Windows without the search flags (before the update that
+// brought them) takes the library by its full path in the system folder.
+HMODULE SystemLibrary(const wchar_t* name) {
+  if (const HMODULE library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return library;
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+// The routine called name in library, as the type Routine; null where
+// either is missing.
+template <typename Routine>
+Routine SystemRoutine(HMODULE library, const char* name) {
+  if (library == nullptr) return nullptr;
+  // Through the one pointer type that any routine's converts to and from.
+  return reinterpret_cast<Routine>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
 
 constexpr char kElevatedRunMarker[] = "/elevated-run";
 constexpr wchar_t kElevatedRunMarkerWide[] = L"/elevated-run";
@@ -40,12 +70,20 @@ bool IsElevatedRun() {
 // elevated one is refused at its first write of a file.
 bool IsElevated() { return false; }
 #else
+// Not known to be elevated where the rights cannot be asked for.
 bool IsElevated() {
+  const HMODULE rights = SystemLibrary(L"advapi32.dll");
+  const auto openToken = SystemRoutine<BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE)>(rights, "OpenProcessToken");
+  const auto tokenInformation =
+      SystemRoutine<BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD)>(rights,
+                                                                                         "GetTokenInformation");
   HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  if (openToken == nullptr || tokenInformation == nullptr ||
+      !openToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    return false;
   TOKEN_ELEVATION elevation = {};
   DWORD size = 0;
-  const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != 0;
+  const bool known = tokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != 0;
   CloseHandle(token);
   return known && elevation.TokenIsElevated != 0;
 }
@@ -123,6 +161,13 @@ bool ProtectedFromThisRun() {
 #else
 bool ProtectedFromThisRun() { return false; }
 #endif
+
+void RestrictLibrarySearch() {
+  // Looked up, so that the program still starts where the call is missing.
+  const auto restrict =
+      SystemRoutine<BOOL(WINAPI*)(DWORD)>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+  if (restrict == nullptr || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+}
 
 const char kPathSeparator[] = "\\";
 
@@ -202,7 +247,9 @@ int RunAgainWithMoreRights() {
   run.lpFile = program.c_str();
   run.lpParameters = kElevatedRunMarkerWide;
   run.nShow = SW_HIDE;
-  if (!ShellExecuteExW(&run) || run.hProcess == nullptr) return -1;
+  const auto shellExecute =
+      SystemRoutine<BOOL(WINAPI*)(SHELLEXECUTEINFOW*)>(SystemLibrary(L"shell32.dll"), "ShellExecuteExW");
+  if (shellExecute == nullptr || !shellExecute(&run) || run.hProcess == nullptr) return -1;
   WaitForSingleObject(run.hProcess, INFINITE);
   DWORD code = 0;
   const bool ended = GetExitCodeProcess(run.hProcess, &code) != 0;

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "Platform.h"
+
 // A console program. Started from the file manager, or with a folder
 // dropped onto it, it has a console of its own, which would close with it
 // before the report could be read: then it waits for Enter.
 int main(int argc, char** argv) {
+  RestrictLibrarySearch();
   std::string out;
   std::string errors;
   const int code = RunCheck(std::vector<std::string>(argv + 1, argv + argc), out, errors);

@@ -3,6 +3,11 @@
 
 #include <windows.h>
 
+#include "Platform.h"
+
 // A program of the graphical subsystem that never opens a window: nothing
 // shows when it is started from the file manager. Its arguments are ignored.
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return RunRegistration(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  RestrictLibrarySearch();
+  return RunRegistration();
+}

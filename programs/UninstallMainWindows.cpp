@@ -3,6 +3,11 @@
 
 #include <windows.h>
 
+#include "Platform.h"
+
 // A program of the graphical subsystem that never opens a window, as the
 // setup program is. Its arguments are ignored.
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return RunUninstallation(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  RestrictLibrarySearch();
+  return RunUninstallation();
+}

@@ -1,6 +1,7 @@
 #include "Check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <unordered_map>
@@ -288,9 +289,9 @@ void CheckAircraftFolder(const Opened& livery, const ProfileFile::SectionLines& 
 // Titles, and names, without regard to ASCII case, as a read matches them.
 struct FoldedHash {
   std::size_t operator()(std::string_view text) const {
-    std::size_t hash = 14695981039346656037u;
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
     for (const char c : text) hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211u;
-    return hash;
+    return static_cast<std::size_t>(hash);
   }
 };
 struct FoldedEqual {
