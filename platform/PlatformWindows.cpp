@@ -75,8 +75,8 @@ bool IsElevated() {
   const HMODULE rights = SystemLibrary(L"advapi32.dll");
   const auto openToken = SystemRoutine<BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE)>(rights, "OpenProcessToken");
   const auto tokenInformation =
-      SystemRoutine<BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD)>(rights,
-                                                                                         "GetTokenInformation");
+      SystemRoutine<BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD)>(
+          rights, "GetTokenInformation");
   HANDLE token = nullptr;
   if (openToken == nullptr || tokenInformation == nullptr ||
       !openToken(GetCurrentProcess(), TOKEN_QUERY, &token))

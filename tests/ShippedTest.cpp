@@ -78,6 +78,21 @@ TEST(ShippedProgram, CheckPassesACleanLiveryAndShowsWhatSetupWouldWrite) {
   ExpectCheckFinds(check, CheckCases().front(), [](const fs::path& path) { return WindowsPath(path); });
 }
 
+TEST(ShippedProgram, LoadsNoLibraryPlantedBesideIt) {
+  // Libraries of system names beside the program, each of which would mark
+  // a file if it were loaded.
+  const RunCase& c = NamedRunCase("the worked example");
+  AircraftTree tree(kShipped, c.aircraft, c.livery);
+  for (const char* name : {"shcore.dll", "version.dll", "uxtheme.dll", "shell32.dll", "advapi32.dll",
+                           "userenv.dll", "cryptbase.dll", "profapi.dll"})
+    fs::copy_file(SHIPPED_PLANTED_LIBRARY, tree.liveryFolder / name);
+  TempFolder marks;
+  const std::string mark = WindowsPath(marks.Path() / "loaded.txt");
+  EXPECT_EQ(tree.Run([&] { setenv("PLANTED_MARK", mark.c_str(), 1); }), kRegistered);
+  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.expected));
+  EXPECT_FALSE(fs::exists(marks.Path() / "loaded.txt")) << ReadFile(marks.Path() / "loaded.txt");
+}
+
 TEST(ShippedProgram, NeverTakesTheSecondByteOfADoubleByteCharacterForASeparator) {
   ExpectRegisteredUnderADoubleByteName(kShipped);
 }

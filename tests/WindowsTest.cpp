@@ -355,13 +355,16 @@ TEST_P(ShippedProgram, IsAPe32ProgramForIntel386WindowlessButForCheck) {
       << headers;
 }
 
-TEST_P(ShippedProgram, ImportsOnlySystemLibraries) {
+// Nothing but the two libraries that Windows takes from its known ones,
+// never from a program's folder: every other is loaded at first use, from
+// the system folder alone.
+TEST_P(ShippedProgram, ImportsOnlyKernel32AndMsvcrtAtLoadTime) {
   const std::string headers = CommandOutput(std::string("i686-w64-mingw32-objdump -p ") + GetParam());
   std::set<std::string> imports;
   const std::regex dll("DLL Name: (\\S+)");
   for (std::sregex_iterator it(headers.begin(), headers.end(), dll), end; it != end; ++it)
     imports.insert((*it)[1]);
-  EXPECT_EQ(imports, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll", "ADVAPI32.dll", "SHELL32.dll"}));
+  EXPECT_EQ(imports, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
 }
 
 TEST_P(ShippedProgram, CarriesItsIconAndTheAsInvokerManifest) {

@@ -1,0 +1,95 @@
+// Libraries planted beside the Windows programs under system libraries'
+// names, as anyone able to write to a livery's folder could plant them:
+// no program loads one, the elevated run included, and each still does its
+// work. kernel32.dll and msvcrt.dll, the programs' load-time imports, are
+// not planted: Windows takes them from its known libraries and never from a
+// program's folder, where Wine would.
+#include <gtest/gtest.h>
+
+#include "CheckCases.h"
+#include "Registration.h"
+#include "RegistrationCases.h"
+#include "TestSupport.h"
+
+namespace {
+
+const char* const kWine = "/usr/lib/wine/wine64";
+
+constexpr const char* kPlantedNames[] = {
+    "shcore.dll",   "version.dll",  "uxtheme.dll",  "dwmapi.dll",   "cryptbase.dll", "profapi.dll",
+    "userenv.dll",  "wtsapi32.dll", "propsys.dll",  "sspicli.dll",  "bcrypt.dll",    "cryptsp.dll",
+    "rsaenh.dll",   "powrprof.dll", "msasn1.dll",   "ntmarta.dll",  "secur32.dll",   "netapi32.dll",
+    "winhttp.dll",  "wininet.dll",  "iertutil.dll", "urlmon.dll",   "dbghelp.dll",   "ole32.dll",
+    "oleaut32.dll", "comctl32.dll", "shlwapi.dll",  "setupapi.dll", "cfgmgr32.dll",  "winmm.dll",
+    "mpr.dll",      "dnsapi.dll",   "iphlpapi.dll", "apphelp.dll",  "cabinet.dll",   "msimg32.dll",
+    "crypt32.dll",  "wintrust.dll", "shell32.dll",  "advapi32.dll", "imm32.dll",     "windowscodecs.dll",
+};
+
+// The planted libraries in folder; each that is loaded writes its path into mark.
+void Plant(const fs::path& folder, const fs::path& library) {
+  for (const char* name : kPlantedNames) fs::copy_file(library, folder / name);
+}
+
+// Where the planted libraries say they were loaded, and how to tell the
+// programs: the mark file, outside the tree.
+struct Marks {
+  TempFolder folder;
+  fs::path file = folder.Path() / "loaded.txt";
+  std::function<void()> Told() const {
+    const std::string path = WindowsPath(file);
+    return [path] { setenv("PLANTED_MARK", path.c_str(), 1); };
+  }
+  std::string Loaded() const { return fs::exists(file) ? ReadFile(file) : ""; }
+};
+
+TEST(WinePlantedLibraries, AreFoundByAProgramThatTakesNoCare) {
+  // The fixture's proof: a bare load finds the planted library first.
+  TempFolder folder;
+  Plant(folder.Path(), PLANTED_LIBRARY);
+  fs::copy_file(LIBRARY_LOADER_PROGRAM, folder.Path() / "library_loader.exe");
+  const Marks marks;
+  EXPECT_EQ(RunProgram(kWine, {(folder.Path() / "library_loader.exe").string(), "shcore.dll"}, folder.Path(),
+                       marks.Told()),
+            0);
+  EXPECT_NE(marks.Loaded().find("shcore.dll"), std::string::npos) << marks.Loaded();
+}
+
+TEST(WinePlantedLibraries, NoneIsLoadedBySetupOrUninstallOrTheElevatedRun) {
+  const Program programs[] = {
+      {WINDOWS_SETUP_PROGRAM, "setup.exe", {kWine}},
+      {WINDOWS_UNINSTALL_PROGRAM, "uninstall.exe", {kWine}, "uninstall"},
+      // Refused its first write, it starts itself again elevated.
+      {WINDOWS_UNELEVATED_PROGRAM, "setup.exe", {kWine}},
+      {WINDOWS_UNINSTALL_UNELEVATED_PROGRAM, "uninstall.exe", {kWine}, "uninstall"},
+  };
+  for (const Program& program : programs) {
+    const bool setup = program.calledAs == "setup";
+    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
+    AircraftTree tree(program, c.aircraft, c.livery);
+    Plant(tree.liveryFolder, PLANTED_LIBRARY);
+    const Marks marks;
+    std::string errors;
+    EXPECT_EQ(tree.Run(marks.Told(), &errors), kRegistered) << program.built << "\n" << errors;
+    EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.expected)) << program.built;
+    EXPECT_EQ(marks.Loaded(), "") << program.built;
+  }
+}
+
+TEST(WinePlantedLibraries, NoneIsLoadedByCheck) {
+  CheckTree tree;
+  fs::copy_file(WINDOWS_CHECK_PROGRAM, tree.liveryFolder / "check.exe");
+  Plant(tree.liveryFolder, PLANTED_LIBRARY);
+  const Marks marks;
+  const auto told = marks.Told();
+  // Without a folder: the one it sits in, among the planted libraries.
+  EXPECT_EQ(RunProgram(kWine, {(tree.liveryFolder / "check.exe").string()}, tree.temp.Path(),
+                       [&] {
+                         told();
+                         freopen("/dev/null", "r", stdin);
+                         freopen("/dev/null", "w", stdout);
+                       }),
+            0);
+  EXPECT_EQ(marks.Loaded(), "");
+}
+
+}  // namespace
