@@ -164,8 +164,9 @@ bool WriteThrough(FileReplacement& replacement, std::string_view bytes) {
 
 bool CommitReplacement(FileReplacement& replacement) {
   if (Descriptor(replacement) < 0 || !WriteThrough(replacement, replacement.pending) ||
-      fsync(Descriptor(replacement)) != 0 || (replacement.temp.empty() && !NameAnonymousFile(replacement)) ||
-      !TargetStillAsSeen(replacement) || rename(replacement.temp.c_str(), replacement.target.c_str()) != 0) {
+      fsync(Descriptor(replacement)) != 0 || !TargetStillAsSeen(replacement) ||
+      (replacement.temp.empty() && !NameAnonymousFile(replacement)) ||
+      rename(replacement.temp.c_str(), replacement.target.c_str()) != 0) {
     RollBackReplacement(replacement);
     return false;
   }
