@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, only what is missing.
-# Usage: tools/install-deps.sh build|test|fuzz
+# Usage: tools/install-deps.sh build|test|fuzz|sign
 set -euo pipefail
 # What each set brings, and how much it takes once unpacked on a new Debian
 # machine, as apt reported it there.
@@ -15,6 +15,10 @@ case "${1:-build}" in
   fuzz)
     packages+=(clang libclang-rt-14-dev)
     what="$what; clang and its libFuzzer runtime: about 0.7 GB more"
+    ;;
+  sign)
+    packages+=(osslsigncode openssl)
+    what="$what; osslsigncode, which signs the programs: a few MB more"
     ;;
 esac
 as_root=()
