@@ -35,9 +35,10 @@ std::string Configuration(int entries, int liveryAt = -1) {
   std::string text = "[General]\r\natc_type=JET\r\natc_model=EJ1\r\n\r\n";
   for (int n = 0; n < entries; ++n) {
     const std::string number = std::to_string(n);
-    const std::string title = n == liveryAt       ? "Example Jet Red Full"
-                              : n == liveryAt + 1 ? "Example Jet Red 2D"
-                                                  : "Example Jet livery " + number;
+    const bool livery = liveryAt >= 0;
+    const std::string title = livery && n == liveryAt       ? "Example Jet Red Full"
+                              : livery && n == liveryAt + 1 ? "Example Jet Red 2D"
+                                                            : "Example Jet livery " + number;
     text += "[fltsim." + number + "]\r\ntitle=" + title + "\r\n";
     // The entry's own keys, and one more as many aircraft carry.
     for (const std::string key : LiveryKeyTable)
@@ -55,13 +56,14 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 
 // One run of a program as a process of its own; its time and its peak
 // resident memory in bytes.
-std::pair<double, long> Run(const std::vector<std::string>& command) {
+std::pair<double, long> Run(const std::vector<std::string>& command, bool quiet = false) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   const auto start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
+    if (quiet) freopen("/dev/null", "w", stdout);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -179,17 +181,12 @@ int main(int argc, char** argv) {
   WriteFile(config, largest);
   sync();
   std::vector<double> checks;
-  long checkPeak = 0;
-  for (int round = 0; round < 15; ++round) {
-    const auto [seconds, memory] = Run({check.string()});
-    checks.push_back(seconds);
-    checkPeak = std::max(checkPeak, memory);
-  }
+  for (int round = 0; round < 15; ++round) checks.push_back(Run({check.string()}, true).first);
   const double checked = Median(checks);
-  std::printf("\n| entries | check (ms) | setup's run (ms) | check / run | peak memory |\n");
-  std::printf("|---:|---:|---:|---:|---:|\n");
-  std::printf("| %zu | %.1f | %.1f | %.2f | %.1f MB |\n", static_cast<std::size_t>(100000), checked * 1e3,
-              largestRun * 1e3, checked / largestRun, checkPeak / 1e6);
+  std::printf("\n| entries | check (ms) | setup's run (ms) | check / run |\n");
+  std::printf("|---:|---:|---:|---:|\n");
+  std::printf("| %zu | %.1f | %.1f | %.2f |\n", static_cast<std::size_t>(100000), checked * 1e3,
+              largestRun * 1e3, checked / largestRun);
   fs::remove_all(folder);
   return 0;
 }
