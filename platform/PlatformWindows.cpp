@@ -33,7 +33,17 @@ namespace {
 // A system library, loaded from the system folder alone; null where it
 // cannot be. Windows without the search flags (before the update that
 // brought them) takes the library by its full path in the system folder.
+//
+// In the builds for the tests, PLAY_NO_SYSTEM_LIBRARIES plays a system whose
+// libraries cannot be loaded, as the documentation of LoadLibraryEx gives
+// the failure: null, and the error that the module was not found.
 HMODULE SystemLibrary(const wchar_t* name) {
+#if defined(PLAY_SYSTEM_FAULTS) || defined(PLAY_UNELEVATED_USER)
+  if (std::getenv("PLAY_NO_SYSTEM_LIBRARIES") != nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+#endif
   if (const HMODULE library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return library;
   wchar_t folder[MAX_PATH];
   const UINT length = GetSystemDirectoryW(folder, MAX_PATH);

@@ -1,10 +1,7 @@
 #include "LiveryRun.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
-#include <vector>
 
 #include "Paths.h"
 #include "Platform.h"

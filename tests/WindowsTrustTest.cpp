@@ -92,4 +92,20 @@ TEST(WinePlantedLibraries, NoneIsLoadedByCheck) {
   EXPECT_EQ(marks.Loaded(), "");
 }
 
+TEST(WineSystemLibraries, OneThatCannotBeLoadedIsARefusalWithItsLineNeverACrash) {
+  // A user who is not elevated, refused the write in a protected folder,
+  // where neither the rights' library nor the shell's can be loaded: the
+  // run cannot ask for the elevated run and ends as refused.
+  const Program unelevated{WINDOWS_UNELEVATED_PROGRAM, "setup.exe", {kWine}};
+  AircraftTree tree(unelevated, kThreeEntries, kRedLivery);
+  const auto files = ListTree(tree.temp.Path());
+  std::string errors;
+  EXPECT_EQ(tree.Run([] { setenv("PLAY_NO_SYSTEM_LIBRARIES", "1", 1); }, &errors), kAircraftNotWritable);
+  EXPECT_EQ(errors.rfind("setup: aircraft.cfg is read-only, or its new version could not be written (", 0),
+            0u)
+      << errors;
+  EXPECT_EQ(ReadFile(tree.Config()), kThreeEntries);
+  EXPECT_EQ(ListTree(tree.temp.Path()), files);
+}
+
 }  // namespace
