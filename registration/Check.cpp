@@ -190,11 +190,15 @@ const ProfileFile::SectionLines* CheckDescription(const Opened& livery,
     seen.push_back(key.name);
     if (!IsEntryKey(key.name)) {
       std::string text = Quoted(key.name) + " is not a key of an entry: setup ignores it";
+      // The nearest key within two edits, the first of the table's order on a tie.
+      const char* nearest = nullptr;
+      std::size_t fewest = 3;
       for (const char* known : LiveryKeyTable)
-        if (EditsBetween(key.name, known, 2) <= 2) {
-          text += "; did you mean " + Quoted(known) + "?";
-          break;
+        if (const std::size_t edits = EditsBetween(key.name, known, 2); edits < fewest) {
+          fewest = edits;
+          nearest = known;
         }
+      if (nearest != nullptr) text += "; did you mean " + Quoted(nearest) + "?";
       findings.Add(kWarning, file, profile.LineAt(key.at), text);
       continue;
     }
