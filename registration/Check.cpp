@@ -290,7 +290,7 @@ void CheckAircraftFolder(const Opened& livery, const ProfileFile::SectionLines& 
   }
 }
 
-// Titles, and names, without regard to ASCII case, as a read matches them.
+// Titles without regard to ASCII case, as setup and uninstall match them.
 struct FoldedHash {
   std::size_t operator()(std::string_view text) const {
     std::uint64_t hash = 14695981039346656037u;  // FNV-1a
