@@ -275,13 +275,11 @@ bool BeginReplacement(const char* path, FileReplacement& replacement) {
   replacement.target = PlainPath(path);
   replacement.stranded.clear();
   replacement.changed = false;
-  char temp[MAX_PATH];
-  if (!TempFileIn(FolderOf(replacement.target), temp)) {
+  if (!NewFileBeside(replacement.target.c_str(), replacement.temp)) {
     NoteRefusal();
     return false;
   }
-  replacement.temp = temp;
-  const HANDLE file = OpenWhileHeld(temp, GENERIC_WRITE, 0, CREATE_ALWAYS);
+  const HANDLE file = OpenWhileHeld(replacement.temp.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS);
   if (file == INVALID_HANDLE_VALUE) {
     NoteRefusal();
     RollBackReplacement(replacement);

@@ -355,8 +355,11 @@ std::vector<ProfileFile::SectionLines> ProfileFile::Outline(bool withKeys) const
       std::size_t p = pos;
       while (p < end && IsBlank(bytes_[p])) ++p;
       if (p < end && bytes_[p] != ';') {
-        const std::size_t equals = bytes_.find('=', p);
-        if (equals < end) {
+        // Within the line, as FindKeyLine looks: a line without '=' costs only itself.
+        const void* found = std::memchr(bytes_.data() + p, '=', end - p);
+        if (found != nullptr) {
+          const std::size_t equals =
+              static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
           const std::string_view raw(bytes_.data() + equals + 1, end - equals - 1);
           lines.keys.push_back(
               {Trim(std::string_view(bytes_.data() + p, equals - p)), ParseValue(raw), raw, pos});

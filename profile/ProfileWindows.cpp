@@ -126,13 +126,14 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
   std::string bytes;
   if (!ReadWholeFile(file, bytes, seen))
     return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::Missing;
+  DiscardProfile(file);
+  const TextEncoding encoding = ClassifyText(bytes);
+  // The layer refuses what is not 8-bit text itself.
+  if (SystemMisreads(bytes, encoding)) return Layer::AdoptProfile(file, std::move(bytes), seen, forWriting);
   // 8-bit lines must never go into what Windows reads as Unicode; the
   // Windows uninstall refuses such a file too, so setup never registers a
   // livery that could not be taken out again.
   if (!IsEightBitText(bytes)) return ProfileStatus::Unsupported;
-  DiscardProfile(file);
-  const TextEncoding encoding = ClassifyText(bytes);
-  if (SystemMisreads(bytes, encoding)) return Layer::AdoptProfile(file, std::move(bytes), seen, forWriting);
   // The working copy is made from the very bytes that seen describes.
   OpenedFiles()[file] =
       OpenedFile{seen, forWriting, encoding, forWriting ? std::move(bytes) : std::string(), std::string()};

@@ -110,8 +110,7 @@ struct Opened {
   std::string shown;  // as its user knows it
   ProfileStatus status = ProfileStatus::Missing;
   TextEncoding encoding = TextEncoding::CodePage;
-  // The file as the layer holds it while it is open; asked for each time,
-  // since opening another may move it.
+  // The file as the layer holds it while it is open; null once discarded.
   const ProfileFile* Profile() const { return Layer::Profile(path.c_str()); }
 };
 
