@@ -22,7 +22,14 @@ case $action in
     # of the prefix is made through the emulator, which takes a few minutes.
     # The server starts first, detached, so that nothing holds on to output.
     mkdir -p "$WINEPREFIX"
-    "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    # A server finds its prefix by the folder's device and inode. One still
+    # ending for a folder removed a moment ago, whose inode the new folder
+    # took, answers for this prefix and refuses a second server (exit 2):
+    # ended first, so that the prefix gets a server of its own.
+    if ! "$WINESERVER" -p </dev/null >/dev/null 2>&1; then
+      "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+      "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    fi
     /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
     if [ ! -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
       echo "the prefix has no 32-bit half: is qemu-i386 registered in binfmt_misc?" >&2
