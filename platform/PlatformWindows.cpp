@@ -172,6 +172,41 @@ bool ProtectedFromThisRun() {
 bool ProtectedFromThisRun() { return false; }
 #endif
 
+SECURITY_ATTRIBUTES* OwnFilesSecurity() {
+  static SECURITY_ATTRIBUTES security = {};
+  static bool built = false;
+  if (built) return &security;
+  const HMODULE rights = SystemLibrary(L"advapi32.dll");
+  const auto openToken = SystemRoutine<BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE)>(rights, "OpenProcessToken");
+  const auto tokenInformation =
+      SystemRoutine<BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD)>(
+          rights, "GetTokenInformation");
+  const auto sidText = SystemRoutine<BOOL(WINAPI*)(PSID, LPSTR*)>(rights, "ConvertSidToStringSidA");
+  const auto descriptorOf = SystemRoutine<BOOL(WINAPI*)(LPCSTR, DWORD, PSECURITY_DESCRIPTOR*, PULONG)>(
+      rights, "ConvertStringSecurityDescriptorToSecurityDescriptorA");
+  HANDLE token = nullptr;
+  if (openToken == nullptr || tokenInformation == nullptr || sidText == nullptr || descriptorOf == nullptr ||
+      !openToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    return nullptr;
+  alignas(TOKEN_USER) char user[512];
+  DWORD size = 0;
+  LPSTR sid = nullptr;
+  const bool known = tokenInformation(token, TokenUser, user, sizeof user, &size) &&
+                     sidText(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid);
+  CloseHandle(token);
+  if (!known) return nullptr;
+  // Protected, so that nothing is inherited from the folder: full access
+  // for the system, the administrators and this user.
+  const std::string text = std::string("D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;") + sid + ")";
+  LocalFree(sid);
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!descriptorOf(text.c_str(), 1 /* SDDL_REVISION_1 */, &descriptor, nullptr)) return nullptr;
+  // Kept for the whole run.
+  security = {sizeof security, descriptor, FALSE};
+  built = true;
+  return &security;
+}
+
 void RestrictLibrarySearch() {
   // Looked up, so that the program still starts where the call is missing.
   const auto restrict =
@@ -249,6 +284,16 @@ int RunAgainWithMoreRights() {
   // Started by its exact path, as the system holds it.
   const std::wstring program = OwnPath();
   if (program.empty()) return -1;
+  // Held, sharing reads alone, until the elevated run has ended: no one who
+  // may write in the livery's folder can put another program under its
+  // name meanwhile for the elevated start to run.
+  const HANDLE own = CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (own == INVALID_HANDLE_VALUE) return -1;
+  struct Release {
+    HANDLE file;
+    ~Release() { CloseHandle(file); }
+  } const held{own};
   // The prompt is all the user sees; a refusal comes back as a failure.
   SHELLEXECUTEINFOW run = {};
   run.cbSize = sizeof run;

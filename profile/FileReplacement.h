@@ -61,8 +61,17 @@ inline bool TargetStillAsSeen(FileReplacement& replacement) {
 
 bool BeginReplacement(const char* path, FileReplacement& replacement);
 // Windows: a new, empty file of this run's own beside path (a working copy),
-// under the system's unique name, into name; false where it cannot be made.
-bool NewFileBeside(const char* path, std::string& name);
+// created under a name that no file had, into name, for this user,
+// administrators and the system alone, and held open for reading and
+// writing, sharing both but never deletion, so that no one can rename,
+// delete or swap it while the handle stays open; -1 where it cannot be made.
+std::intptr_t NewFileBeside(const char* path, std::string& name);
+// Windows: true while name names the file open as handle, a plain file
+// with no other link: what the system's calls that take a name reach.
+bool StillOwnFile(const std::string& name, std::intptr_t handle);
+// Windows: false, leaving a sharing violation, where a build for the tests
+// plays another program's hold on the run's own files; true otherwise.
+bool PlayedOwnFileHold();
 bool CommitReplacement(FileReplacement& replacement);
 void RollBackReplacement(FileReplacement& replacement);
 

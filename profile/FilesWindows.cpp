@@ -9,6 +9,7 @@
 // run can say the file is in use rather than missing or read-only.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -77,28 +78,99 @@ bool SnapshotOf(HANDLE file, FileSnapshot& seen) {
 
 HANDLE HandleOf(const FileReplacement& replacement) { return reinterpret_cast<HANDLE>(replacement.handle); }
 
-// The system's unique name for a new file in folder, made as an empty file.
-//
-// Its documentation allows a folder of at most MAX_PATH - 14 characters;
-// in a build for the tests (PLAY_SYSTEM_FAULTS) a longer one fails as it
-// says, where Wine takes it.
-bool TempFileIn(const std::string& folder, char (&name)[MAX_PATH]) {
-#ifdef PLAY_SYSTEM_FAULTS
-  if (folder.size() > MAX_PATH - 14) {
-    SetLastError(ERROR_BUFFER_OVERFLOW);
-    return false;
-  }
-#endif
-  return GetTempFileNameA(folder.c_str(), "cfg", 0, name) != 0;
+// The identity of the file open as handle (its volume and index); false
+// where it is not a plain file with this one name, as a file that someone
+// linked elsewhere is not.
+bool OwnIdentity(HANDLE file, FileSnapshot& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1 && SnapshotOf(file, identity);
 }
 
-// A name beside target that no file has: the system's unique temporary
-// name, given up again at once, so that nothing stands under it.
+// True when path names the very file that identity describes.
+bool SameFile(const std::string& path, const FileSnapshot& identity) {
+  FileSnapshot now{};
+  return SnapshotFile(path.c_str(), now) && now.device == identity.device &&
+         now.identity == identity.identity;
+}
+
+// A handle closed when it goes.
+class ScopedHandle {
+ public:
+  ScopedHandle() = default;
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ~ScopedHandle() { Reset(); }
+  void Reset(HANDLE handle = INVALID_HANDLE_VALUE) {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = handle;
+  }
+  HANDLE Get() const { return handle_; }
+  bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// True when the file open as handle is the file that seen describes, as it stood.
+bool IsSeenFile(HANDLE file, const FileSnapshot& seen) {
+  FileSnapshot now{};
+  return SnapshotOf(file, now) && now.device == seen.device && now.identity == seen.identity &&
+         now.size == seen.size && now.modified == seen.modified;
+}
+
+// Gives the file open as handle (with the right to delete it) the name to,
+// over whatever stands there: through the handle, so that it is found
+// whatever name it has by then.
+bool RenameThrough(HANDLE file, const std::string& to) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, to.data(), static_cast<int>(to.size()), nullptr, 0);
+  if (length <= 0) return false;
+  // The structure ends in the first letter of the name; one more stays zero.
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + static_cast<std::size_t>(length) * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(length) * sizeof(wchar_t);
+  MultiByteToWideChar(CP_ACP, 0, to.data(), static_cast<int>(to.size()), rename->FileName, length);
+  return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// A new file beside target, created under a name that no file had (the
+// system's unique names take the same form), never one opened by a name
+// that could already stand; its name into name. The names are formed as
+// the ANSI functions allow them, within MAX_PATH.
+HANDLE CreateOwnFile(const std::string& target, DWORD access, DWORD sharing, DWORD flags, std::string& name) {
+  SECURITY_ATTRIBUTES* const security = OwnFilesSecurity();
+  if (security == nullptr) return INVALID_HANDLE_VALUE;
+  const std::string folder = FolderOf(target);
+  const DWORD start = GetTickCount();
+  for (DWORD tried = 0; tried < 0x10000; ++tried) {
+    const DWORD unique = (start + tried) & 0xFFFF;
+    if (unique == 0) continue;
+    char file[16];
+    std::snprintf(file, sizeof file, "cfg%X.tmp", static_cast<unsigned>(unique));
+    name = folder + "\\" + file;
+    if (name.size() >= MAX_PATH) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE made = CreateFileA(name.c_str(), access, sharing, security, CREATE_NEW, flags, nullptr);
+    if (made != INVALID_HANDLE_VALUE) return made;
+    // A name taken, or one whose file is being deleted: the next number.
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED)
+      return INVALID_HANDLE_VALUE;
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+// A name beside target that no file has, for the replace's backup: made
+// as a new file and deleted again at once through the same handle, so that
+// nothing stands under it.
 bool UnusedNameBeside(const std::string& target, std::string& name) {
-  char unique[MAX_PATH];
-  if (!TempFileIn(FolderOf(target), unique)) return false;
-  name = unique;
-  DeleteOwnFile(name);
+  const HANDLE file = CreateOwnFile(target, DELETE, 0, FILE_FLAG_DELETE_ON_CLOSE, name);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
   return !Exists(name);
 }
 
@@ -200,6 +272,23 @@ bool RecoverFromReplace(FileReplacement& replacement) {
 
 }  // namespace
 
+// In a build for the tests (PLAY_SYSTEM_FAULTS), where another program
+// cannot open a file of the run while the run holds it without sharing
+// writes: PLAY_OWN_FILE_HELD_MS=N plays a scanner that holds the run's own files
+// for N milliseconds from the first step on them, as the documentation of
+// CreateFile shows such a hold, by a sharing violation.
+bool PlayedOwnFileHold() {
+#ifdef PLAY_SYSTEM_FAULTS
+  static const DWORD start = GetTickCount();
+  if (const char* held = std::getenv("PLAY_OWN_FILE_HELD_MS");
+      held != nullptr && GetTickCount() - start < static_cast<DWORD>(std::atol(held))) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return false;
+  }
+#endif
+  return true;
+}
+
 // Gives up once the pauses are spent; the step's last error then stands. A
 // denial is a hold only after the rights were checked: it is how a file
 // that a scanner holds shows in the replace. Once a hold outlasted the
@@ -275,25 +364,31 @@ bool BeginReplacement(const char* path, FileReplacement& replacement) {
   replacement.target = PlainPath(path);
   replacement.stranded.clear();
   replacement.changed = false;
-  if (!NewFileBeside(replacement.target.c_str(), replacement.temp)) {
-    NoteRefusal();
-    return false;
-  }
-  const HANDLE file = OpenWhileHeld(replacement.temp.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS);
+  // Shared with readers alone, a scanner among them: no one else may write,
+  // rename or delete it while the run writes it.
+  const HANDLE file = CreateOwnFile(replacement.target, GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, replacement.temp);
   if (file == INVALID_HANDLE_VALUE) {
     NoteRefusal();
-    RollBackReplacement(replacement);
+    replacement.temp.clear();
     return false;
   }
   replacement.handle = reinterpret_cast<std::intptr_t>(file);
   return true;
 }
 
-bool NewFileBeside(const char* path, std::string& name) {
-  char unique[MAX_PATH];
-  if (!TempFileIn(FolderOf(PlainPath(path)), unique)) return false;
-  name = unique;
-  return true;
+std::intptr_t NewFileBeside(const char* path, std::string& name) {
+  // The system's profile functions open it by name for reading and writing,
+  // sharing both: so may they, and no one may take its name meanwhile.
+  const HANDLE file = CreateOwnFile(PlainPath(path), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL, name);
+  if (file == INVALID_HANDLE_VALUE) name.clear();
+  return reinterpret_cast<std::intptr_t>(file);
+}
+
+bool StillOwnFile(const std::string& name, std::intptr_t handle) {
+  FileSnapshot own{};
+  return OwnIdentity(reinterpret_cast<HANDLE>(handle), own) && SameFile(name, own);
 }
 
 bool WriteThrough(FileReplacement& replacement, std::string_view bytes) {
@@ -309,41 +404,107 @@ bool WriteThrough(FileReplacement& replacement, std::string_view bytes) {
 }
 
 bool CommitReplacement(FileReplacement& replacement) {
+  FileSnapshot made{};
   const bool flushed = replacement.handle != -1 && WriteThrough(replacement, replacement.pending) &&
                        FlushFileBuffers(HandleOf(replacement)) != 0;
-  if (replacement.handle != -1) CloseHandle(HandleOf(replacement));
-  replacement.handle = -1;
+  // A new file that someone linked elsewhere meanwhile is not put in place.
+  if (flushed && !OwnIdentity(HandleOf(replacement), made)) {
+    replacement.changed = true;
+    RollBackReplacement(replacement);
+    return false;
+  }
   replacement.pending.clear();
   if (!flushed || !UnusedNameBeside(replacement.target, replacement.backup)) {
     NoteRefusal();
     RollBackReplacement(replacement);
     return false;
   }
+  // The replace opens the new file by its name and cannot while the run
+  // holds it without sharing deletion: from here on, what took the name is
+  // checked by the identity that the handle gave.
+  CloseHandle(HandleOf(replacement));
+  replacement.handle = -1;
   // Both files are checked first: where a hold refuses it, Wine's replace
   // leaves a file of its own beside them. A wait for a hold is the very
-  // moment in which the holder may save: the file must still stand as it
-  // was read after every wait, and immediately before the replace.
+  // moment in which the holder may save, or take the file away: the file
+  // must still stand as it was read after every wait, and immediately
+  // before the replace. Only a replace that ran may have moved the old file.
+  // The old file is held open meanwhile, sharing all that the replace
+  // needs, so that it can be put back whatever name it has by then.
+  bool ran = false;
+  const std::string* blocked = &replacement.target;
+  ScopedHandle old;
   const bool replaced = TryWhileHeld(
       replacement.target.c_str(),
       [&] {
-        if (!CanBeReplaced(replacement.target) || !CanBeReplaced(replacement.temp)) return false;
+        ran = false;
+        blocked = &replacement.target;
+        old.Reset();
         if (!TargetStillAsSeen(replacement)) {
           SetLastError(ERROR_INVALID_DATA);
           return false;
         }
+        if (!CanBeReplaced(replacement.target)) return false;
+        old.Reset(CreateFileA(replacement.target.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!old.Open()) return false;
+        if (replacement.seen != nullptr && !IsSeenFile(old.Get(), *replacement.seen)) {
+          replacement.changed = true;
+          SetLastError(ERROR_INVALID_DATA);
+          return false;
+        }
+        blocked = &replacement.temp;
+        if (!PlayedOwnFileHold() || !CanBeReplaced(replacement.temp)) return false;
+        ran = true;
         return SystemReplace(replacement.target, replacement.temp, replacement.backup);
       },
       true);
-  if (!replaced && replacement.changed) {
+  if (!replaced && heldByAnother && heldFile == PlainPath(replacement.target.c_str()))
+    heldFile = PlainPath(blocked->c_str());
+  if (!replaced && !ran) {
+    if (!heldByAnother && !replacement.changed) NoteRefusal();
+    old.Reset();
     RollBackReplacement(replacement);
     return false;
   }
   if (!replaced) {
     if (!heldByAnother) NoteRefusal();
+    old.Reset();
     return RecoverFromReplace(replacement);
   }
-  // The old file, kept under the backup name by the replace, is no longer needed.
-  DeleteOwnFile(replacement.backup);
+  // The old file went to the backup name, and the new one took its name,
+  // unless someone put another file under the new file's name in the
+  // instant before the replace: then the old file goes back over it, and
+  // the run says that another program changed the file.
+  if (!SameFile(replacement.target, made) && replacement.seen != nullptr) {
+    const FileSnapshot& seen = *replacement.seen;
+    // From the backup name while it still names the old file; else through
+    // the handle held on it, which finds it under any name (Windows does;
+    // Wine renames what stands under the name it was opened by).
+    // Waited for even after a hold outlasted the wait: the user's file is at stake.
+    bool outlasted = false;
+    RetryWhileHeld(
+        [&] {
+          return SameFile(replacement.backup, seen)
+                     ? MoveFileExA(replacement.backup.c_str(), replacement.target.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
+                     : RenameThrough(old.Get(), replacement.target);
+        },
+        false, true, outlasted);
+    if (SameFile(replacement.target, seen) || !SameFile(replacement.backup, seen))
+      replacement.changed = true;
+    else
+      replacement.stranded = replacement.backup;
+    replacement.temp.clear();
+    replacement.backup.clear();
+    return false;
+  }
+  // The old file, kept under the backup name by the replace, is no longer
+  // needed; a name that someone else's file took meanwhile is left alone.
+  old.Reset();
+  if (replacement.seen == nullptr || SameFile(replacement.backup, *replacement.seen))
+    DeleteOwnFile(replacement.backup);
   replacement.temp.clear();
   replacement.backup.clear();
   return true;
@@ -351,7 +512,14 @@ bool CommitReplacement(FileReplacement& replacement) {
 
 void RollBackReplacement(FileReplacement& replacement) {
   replacement.pending.clear();
-  if (replacement.handle != -1) CloseHandle(HandleOf(replacement));
+  if (replacement.handle != -1) {
+    // Deleted through the run's own handle where it can be: no name is used
+    // that someone could have pointed at another file.
+    FILE_DISPOSITION_INFO dispose = {TRUE};
+    if (SetFileInformationByHandle(HandleOf(replacement), FileDispositionInfo, &dispose, sizeof dispose))
+      replacement.temp.clear();
+    CloseHandle(HandleOf(replacement));
+  }
   replacement.handle = -1;
   DeleteOwnFile(replacement.temp);
   replacement.temp.clear();

@@ -5,19 +5,29 @@
 // commit (FileReplacement), so that a failure half-way leaves the user's
 // file exactly as it was and a run that writes nothing leaves it untouched.
 //
+// The working copy is created new, for this user alone, and held open
+// from its making until it is deleted, without sharing deletion: no one can
+// swap its name for another file while the system's functions write it by
+// name, and before its bytes are taken it is checked to be the very file
+// that the run made. The system's calls on it wait for a hold, as those on
+// aircraft.cfg do.
+//
 // The system's functions read a file in the ANSI code page and take a UTF-8
 // byte-order mark for part of the first line. So a file they would misread
 // goes through the program's own layer instead (ProfileLayer.h): one that
-// starts with the mark, and one in UTF-8 where the code page is not a
-// single-byte one, whose every byte stands for itself (1252 and its kin);
-// in a double-byte code page (932, 936, 949, 950) UTF-8 bytes would be
-// taken for other letters.
+// starts with the mark, and, where the code page is not a single-byte one
+// whose every byte stands for itself (1252 and its kin), any file with a
+// byte from 0x80 up: in a double-byte code page (932, 936, 949, 950) such
+// a byte may start a two-byte letter and take the next byte with it, and
+// the system's write gives the file back through Unicode, changing the
+// bytes of other entries.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,12 +40,19 @@
 
 namespace {
 
+// The run's open handle on its working copy, closed when it goes.
+struct HandleCloser {
+  void operator()(void* handle) const { CloseHandle(handle); }
+};
+using OwnHandle = std::unique_ptr<void, HandleCloser>;
+
 struct OpenedFile {
   FileSnapshot seen;  // the file as it was opened, to notice other writers
   bool forWriting;
   TextEncoding encoding;
   std::string bytes;    // of a file opened for writing, as opened, until its working copy is made
   std::string working;  // the working copy beside the file, from the first write on
+  OwnHandle held;       // the working copy, held open while it has a name
 };
 
 std::map<std::string, OpenedFile>& OpenedFiles() {
@@ -56,22 +73,17 @@ const char* ReadPath(const char* file) {
 }
 
 // True where the system's functions would read bytes as something else.
-bool SystemMisreads(std::string_view bytes, TextEncoding encoding) {
+bool SystemMisreads(std::string_view bytes) {
   if (StartsWithUtf8Mark(bytes)) return true;
   CPINFO codePage{};
-  return encoding == TextEncoding::Utf8 && !(GetCPInfo(CP_ACP, &codePage) && codePage.MaxCharSize == 1);
+  if (GetCPInfo(CP_ACP, &codePage) && codePage.MaxCharSize == 1) return false;
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
 }
 
-// Writes bytes over an existing file of this run's own and flushes them to disk.
-bool WriteWholeFile(const std::string& file, std::string_view bytes) {
-  // A scanner may look at the new file the moment it exists.
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  TryWhileHeld(file.c_str(), [&] {
-    handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-    return handle != INVALID_HANDLE_VALUE;
-  });
-  if (handle == INVALID_HANDLE_VALUE) return false;
+// Writes bytes through handle and flushes them to disk.
+bool WriteAll(HANDLE handle, std::string_view bytes) {
   bool ok = true;
   while (ok && !bytes.empty()) {
     DWORD written = 0;
@@ -79,24 +91,45 @@ bool WriteWholeFile(const std::string& file, std::string_view bytes) {
          written > 0;
     bytes.remove_prefix(written);
   }
-  ok = FlushFileBuffers(handle) != 0 && ok;
-  CloseHandle(handle);
-  return ok;
+  return FlushFileBuffers(handle) != 0 && ok;
 }
 
-// The working copy of file: a new file beside it holding bytes; its name
-// into copy. False, and no file left, when that fails.
-bool MakeWorkingCopy(const char* file, std::string_view bytes, std::string& copy) {
+// The whole file open as handle, from its start, into bytes.
+bool ReadAll(HANDLE handle, std::string& bytes) {
+  if (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+  bytes.clear();
+  char chunk[65536];
+  DWORD got = 0;
+  bool read = true;
+  while ((read = ReadFile(handle, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0)
+    bytes.append(chunk, got);
+  return read;
+}
+
+// Deletes the working copy of opened, if it has one: closed first, then
+// deleted by the name that no one could take while it was held.
+void DropWorkingCopy(OpenedFile& opened) {
+  opened.held.reset();
+  DeleteOwnFile(opened.working);
+  opened.working.clear();
+}
+
+// The working copy of a file opened for writing: a new file beside it
+// holding its bytes. False, and no file left, when that fails.
+bool MakeWorkingCopy(const char* file, OpenedFile& opened) {
   std::string name;
-  if (!NewFileBeside(file, name)) {
+  const std::intptr_t made = NewFileBeside(file, name);
+  if (made == -1) {
     NoteRefusal();
     return false;
   }
-  if (!WriteWholeFile(name, bytes)) {
-    DeleteOwnFile(name);
+  opened.held.reset(reinterpret_cast<HANDLE>(made));
+  opened.working = name;
+  if (!WriteAll(opened.held.get(), opened.bytes)) {
+    DropWorkingCopy(opened);
     return false;
   }
-  copy = name;
+  opened.bytes = std::string();
   return true;
 }
 
@@ -129,14 +162,14 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
   DiscardProfile(file);
   const TextEncoding encoding = ClassifyText(bytes);
   // The layer refuses what is not 8-bit text itself.
-  if (SystemMisreads(bytes, encoding)) return Layer::AdoptProfile(file, std::move(bytes), seen, forWriting);
+  if (SystemMisreads(bytes)) return Layer::AdoptProfile(file, std::move(bytes), seen, forWriting);
   // 8-bit lines must never go into what Windows reads as Unicode; the
   // Windows uninstall refuses such a file too, so setup never registers a
   // livery that could not be taken out again.
   if (!IsEightBitText(bytes)) return ProfileStatus::Unsupported;
   // The working copy is made from the very bytes that seen describes.
-  OpenedFiles()[file] =
-      OpenedFile{seen, forWriting, encoding, forWriting ? std::move(bytes) : std::string(), std::string()};
+  OpenedFiles()[file] = OpenedFile{
+      seen, forWriting, encoding, forWriting ? std::move(bytes) : std::string(), std::string(), OwnHandle()};
   return ProfileStatus::Ok;
 }
 
@@ -152,7 +185,7 @@ void ReadProfileValue(const char* section, const char* key, const char* fallback
   // The system's read gives the fallback, and leaves its error, when
   // another program holds the file: a read in that moment is tried again,
   // never taken for an absent value.
-  TryWhileHeld(file, [&] {
+  TryWhileHeld(ReadPath(file), [&] {
     SetLastError(ERROR_SUCCESS);
     SystemRead(section, key, fallback, buffer, size, ReadPath(file));
     const DWORD error = GetLastError();
@@ -168,12 +201,16 @@ bool WriteProfileValue(const char* section, const char* key, const char* value, 
   // copy: the system would create a missing file.
   OpenedFile* edited = FindOpened(file);
   if (edited == nullptr || !edited->forWriting) return false;
-  if (edited->working.empty()) {
-    if (!MayReplace(file, edited->seen) || !MakeWorkingCopy(file, edited->bytes, edited->working))
-      return false;
-    edited->bytes = std::string();
-  }
-  return WritePrivateProfileStringA(section, key, value, edited->working.c_str()) != 0;
+  // A line end would start another line, a header or a key, of the
+  // system's own making: refused, as the layer refuses it.
+  if (value != nullptr && std::strpbrk(value, "\r\n") != nullptr) return false;
+  if (edited->working.empty() && (!MayReplace(file, edited->seen) || !MakeWorkingCopy(file, *edited)))
+    return false;
+  // A scanner may look at the working copy the moment it is written.
+  const char* working = edited->working.c_str();
+  return TryWhileHeld(working, [&] {
+    return PlayedOwnFileHold() && WritePrivateProfileStringA(section, key, value, working) != 0;
+  });
 }
 
 // The Windows functions have no call that removes or renames a section;
@@ -195,20 +232,23 @@ ProfileStatus CommitProfile(const char* file) {
   if (Layer::Holds(file)) return Layer::CommitProfile(file);
   OpenedFile* found = FindOpened(file);
   if (found == nullptr || !found->forWriting) return ProfileStatus::WriteFailed;
-  const OpenedFile edited = std::move(*found);
+  OpenedFile edited = std::move(*found);
   OpenedFiles().erase(file);
   if (edited.working.empty()) return ProfileStatus::Ok;
 
   // The system's flush of its profile cache: the copy now holds every write.
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, edited.working.c_str());
+  // The bytes are taken through the run's own handle, from the file that the
+  // system's functions wrote by name only where that name still names it.
   std::string bytes;
-  FileSnapshot unused{};
-  const ProfileStatus status = !ReadWholeFile(edited.working.c_str(), bytes, unused)
-                                   ? ProfileStatus::WriteFailed
-                                   : ReplaceProfileFile(file, edited.seen, [&](FileReplacement& replacement) {
-                                       return WriteReplacement(replacement, bytes);
-                                     });
-  DeleteOwnFile(edited.working);
+  ProfileStatus status = ProfileStatus::Changed;
+  if (StillOwnFile(edited.working, reinterpret_cast<std::intptr_t>(edited.held.get())))
+    status = !ReadAll(edited.held.get(), bytes)
+                 ? ProfileStatus::WriteFailed
+                 : ReplaceProfileFile(file, edited.seen, [&](FileReplacement& replacement) {
+                     return WriteReplacement(replacement, bytes);
+                   });
+  DropWorkingCopy(edited);
   return status;
 }
 
@@ -220,6 +260,6 @@ void DiscardProfile(const char* file) {
   Layer::DiscardProfile(file);
   OpenedFile* opened = FindOpened(file);
   if (opened == nullptr) return;
-  DeleteOwnFile(opened->working);
+  DropWorkingCopy(*opened);
   OpenedFiles().erase(file);
 }

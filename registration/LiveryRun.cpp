@@ -31,6 +31,7 @@ enum Outcome {
   kOldContentsAside,
   kFolderUnnamable,
   kLiveryHeld,
+  kOwnFileHeld,
   kOutcomeCount
 };
 
@@ -71,6 +72,9 @@ constexpr Complaint ComplaintTable[] = {
      "rename the livery's folder (or the aircraft's) with plain letters"},
     {kLiveryHeld, kAircraftInUse, "livery.ini is in use by another program",
      "close the program that holds it, then run again"},
+    {kOwnFileHeld, kAircraftInUse,
+     "a file that this run made beside aircraft.cfg is in use by another program, such as a virus scanner",
+     "wait a moment, then run again"},
 };
 
 constexpr int kComplaintCount = sizeof ComplaintTable / sizeof ComplaintTable[0];
@@ -151,8 +155,9 @@ int OutcomeFor(ProfileStatus status) {
 int HeldOrOutcome(ProfileStatus status, const Locations& at, std::string& concerned) {
   if (status != ProfileStatus::InUse) return OutcomeFor(status);
   const std::string held = HeldFile();
-  if (!held.empty()) concerned = held;
-  return held == PlainPath(at.livery) ? kLiveryHeld : kHeldByAnother;
+  if (held.empty() || held == PlainPath(at.aircraft)) return kHeldByAnother;
+  concerned = held;
+  return held == PlainPath(at.livery) ? kLiveryHeld : kOwnFileHeld;
 }
 
 // The run up to its outcome; concerned becomes the file that it is about.

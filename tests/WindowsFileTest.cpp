@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 #include "Registration.h"
 #include "RegistrationCases.h"
@@ -23,20 +25,22 @@ const Program kUninstall{WINDOWS_UNINSTALL_PROGRAM, "uninstall.exe", {kWine}, "u
 const Program kSetupSeams{WINDOWS_SETUP_SEAMS_PROGRAM, "setup.exe", {kWine}};
 const Program kUninstallSeams{WINDOWS_UNINSTALL_SEAMS_PROGRAM, "uninstall.exe", {kWine}, "uninstall"};
 
-// Another Windows program holding a file open, sharing what sharing says,
-// from its construction until it is released, it goes or milliseconds have
-// passed; where line is given, it writes line at the file's end as it lets go.
-class HeldFile {
+// A Windows program of the tests' own beside the run, started with its two
+// arguments, a file it makes once it is ready, a file whose making ends it,
+// the longest it runs, and where given one more argument; from its
+// construction until it is released or has gone.
+class Companion {
  public:
-  HeldFile(const fs::path& file, const std::string& sharing, int milliseconds, const std::string& line = "") {
+  Companion(const char* program, const std::string& first, const std::string& second, int milliseconds,
+            const std::string& last = "") {
     const std::string ready = (signals_.Path() / "ready").string();
     release_ = signals_.Path() / "release";
     holder_ = fork();
     if (holder_ == 0) {
       const std::string args[] = {kWine,
-                                  FILE_HOLDER_PROGRAM,
-                                  WindowsPath(file),
-                                  sharing,
+                                  program,
+                                  first,
+                                  second,
                                   WindowsPath(ready),
                                   WindowsPath(release_),
                                   std::to_string(milliseconds)};
@@ -47,19 +51,19 @@ class HeldFile {
                       const_cast<char*>(args[4].c_str()),
                       const_cast<char*>(args[5].c_str()),
                       const_cast<char*>(args[6].c_str()),
-                      line.empty() ? nullptr : const_cast<char*>(line.c_str()),
+                      last.empty() ? nullptr : const_cast<char*>(last.c_str()),
                       nullptr};
       execv(kWine, argv);
       _exit(127);
     }
     for (int waited = 0; waited < 600 && !fs::exists(ready); ++waited)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    held_ = fs::exists(ready);
+    ready_ = fs::exists(ready);
   }
-  ~HeldFile() { Release(); }
-  bool Held() const { return held_; }
+  ~Companion() { Release(); }
+  bool Ready() const { return ready_; }
 
-  // Lets go and waits until the holder has ended; its exit code.
+  // Lets go and waits until the program has ended; its exit code.
   int Release() {
     WriteFile(release_, "");
     if (holder_ > 0) waitpid(holder_, &status_, 0);
@@ -72,7 +76,17 @@ class HeldFile {
   fs::path release_;
   pid_t holder_ = -1;
   int status_ = 0;
-  bool held_ = false;
+  bool ready_ = false;
+};
+
+// Another Windows program holding a file open, sharing what sharing says,
+// from its construction until it is released, it goes or milliseconds have
+// passed; where line is given, it writes line at the file's end as it lets go.
+class HeldFile : public Companion {
+ public:
+  HeldFile(const fs::path& file, const std::string& sharing, int milliseconds, const std::string& line = "")
+      : Companion(FILE_HOLDER_PROGRAM, WindowsPath(file), sharing, milliseconds, line) {}
+  bool Held() const { return Ready(); }
 };
 
 std::shared_ptr<void> Hold(const fs::path& file, const std::string& sharing, int milliseconds) {
@@ -146,21 +160,55 @@ TEST_P(WineBriefHold, UninstallWaitsAndTakesTheLiveryOut) {
 
 INSTANTIATE_TEST_SUITE_P(Sharing, WineBriefHold, testing::Values("none", "read", "readwrite"));
 
-// Another program's save, made while the run waits for that program's hold:
+// Another program at work on aircraft.cfg while the run waits for its hold:
 // an editor or a sync client holds aircraft.cfg sharing reads and writes but
 // not deletion, so the run reads and writes its new file and then waits at
-// the replace; the holder appends a line and lets go while it waits. The
-// file no longer stands as the run read it: the save stands, the run ends
-// with 6, and nothing of the run's is left beside it.
-struct SaveCase {
+// the replace. Meanwhile the other program saves through its handle, or
+// takes the file away (an editor that saves by deleting the old file and
+// renaming its new one does), or puts another file under its name, and lets
+// go. The file no longer stands as the run read it: whatever the other
+// program left stands, the run ends with 6, puts no aircraft.cfg of its own
+// in place, and leaves nothing of its own beside it.
+struct WaitingProgram {
   const char* why;
   Program program;
   std::string aircraft;
   std::size_t ownFiles;  // files of the run's own beside aircraft.cfg once it waits at the replace
 };
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.why; }
+struct Meanwhile {
+  const char* why;
+  std::string saved;                                // what the holder appends as it lets go
+  std::function<void(const fs::path& config)> act;  // what else befalls aircraft.cfg during the wait
+  // What the aircraft's folder holds afterwards, from aircraft.cfg's bytes before.
+  std::function<std::map<std::string, std::string>(const std::string& before)> after;
+};
+using DuringTheWait = std::tuple<WaitingProgram, Meanwhile>;
 
-class WineSaveDuringTheWait : public testing::TestWithParam<SaveCase> {};
+const std::string kOtherSave = "[Saved]\r\nby=another program\r\n";
+
+const Meanwhile kMeanwhile[] = {
+    {"a save through the held file", kOtherSave, [](const fs::path&) {},
+     [](const std::string& before) {
+       return std::map<std::string, std::string>{{"aircraft.cfg", before + kOtherSave}};
+     }},
+    {"the file deleted", "", [](const fs::path& config) { fs::remove(config); },
+     [](const std::string&) { return std::map<std::string, std::string>{}; }},
+    {"the file renamed", "",
+     [](const fs::path& config) { fs::rename(config, config.parent_path() / "aircraft.old"); },
+     [](const std::string& before) {
+       return std::map<std::string, std::string>{{"aircraft.old", before}};
+     }},
+    {"another file put under its name", "",
+     [](const fs::path& config) {
+       WriteFile(config.parent_path() / "saving", kOtherSave);
+       fs::rename(config.parent_path() / "saving", config);
+     },
+     [](const std::string&) {
+       return std::map<std::string, std::string>{{"aircraft.cfg", kOtherSave}};
+     }},
+};
+
+class WineOtherProgramDuringTheWait : public testing::TestWithParam<DuringTheWait> {};
 
 std::size_t OwnFilesBeside(const fs::path& folder) {
   std::size_t count = 0;
@@ -169,40 +217,142 @@ std::size_t OwnFilesBeside(const fs::path& folder) {
   return count;
 }
 
-TEST_P(WineSaveDuringTheWait, KeepsTheOtherProgramsSaveAndSaysSo) {
-  const SaveCase& c = GetParam();
+// The files of folder, but for its folders, and their bytes.
+std::map<std::string, std::string> FilesIn(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFile(entry.path());
+  return files;
+}
+
+TEST_P(WineOtherProgramDuringTheWait, LeavesWhatTheOtherProgramDidAndSaysSo) {
+  const auto& [c, meanwhile] = GetParam();
   AircraftTree tree(c.program, c.aircraft, kRedLivery);
   const std::string before = ReadFile(tree.Config());
-  const auto files = ListTree(tree.temp.Path());
-  const std::string saved = "[Saved]\r\nby=another program\r\n";
+  const auto livery = ListTree(tree.liveryFolder);
   std::string errors;
   int code = -1;
   int holder = -1;
   {
-    HeldFile held(tree.Config(), "readwrite", 60000, saved);
+    HeldFile held(tree.Config(), "readwrite", 60000, meanwhile.saved);
     ASSERT_TRUE(held.Held());
-    // Lets go once the run's new file stands beside aircraft.cfg: the run
+    // Acts once the run's new file stands beside aircraft.cfg: the run
     // then waits at the replace for the hold.
-    std::thread saver([&] {
+    std::thread other([&] {
       for (int waited = 0; waited < 3000 && OwnFilesBeside(tree.aircraftFolder) < c.ownFiles; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      meanwhile.act(tree.Config());
       holder = held.Release();
     });
     code = tree.Run({}, &errors);
-    saver.join();
+    other.join();
   }
   EXPECT_EQ(holder, 0) << "the holder could not save";
   EXPECT_EQ(code, kAircraftChanged) << errors;
-  EXPECT_EQ(ReadFile(tree.Config()), before + saved);
+  EXPECT_EQ(FilesIn(tree.aircraftFolder), meanwhile.after(before));
+  EXPECT_EQ(ListTree(tree.liveryFolder), livery);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WineOtherProgramDuringTheWait,
+                         testing::Combine(testing::Values(WaitingProgram{"setup", kSetup, kThreeEntries, 2},
+                                                          WaitingProgram{"uninstall", kUninstall,
+                                                                         RemovalCases().front().aircraft, 1}),
+                                          testing::ValuesIn(kMeanwhile)),
+                         [](const testing::TestParamInfo<DuringTheWait>& info) {
+                           return std::string(std::get<0>(info.param).why) + "_" +
+                                  CaseName(std::get<1>(info.param).why);
+                         });
+
+// A scanner that holds the run's own files (its working copy, its new
+// file) as they appear, played by the seams build as the documentation of
+// CreateFile shows such a hold, by a sharing violation: every step on them
+// waits as those on aircraft.cfg do. Held for a moment, the run waits and
+// succeeds; held past the wait, it ends with 7 naming the file held, and
+// leaves aircraft.cfg and the folder as they were.
+struct OwnFileHold {
+  const char* why;
+  Program program;
+  RunCase run;
+};
+void PrintTo(const OwnFileHold& c, std::ostream* os) { *os << c.why; }
+
+class WineOwnFileHeld : public testing::TestWithParam<OwnFileHold> {};
+
+TEST_P(WineOwnFileHeld, ABriefHoldIsWaitedFor) {
+  const OwnFileHold& c = GetParam();
+  AircraftTree tree(c.program, c.run.aircraft, c.run.livery);
+  const auto files = ListTree(tree.temp.Path());
+  std::string errors;
+  EXPECT_EQ(tree.Run([] { setenv("PLAY_OWN_FILE_HELD_MS", "800", 1); }, &errors), kRegistered) << errors;
+  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.run.expected));
   EXPECT_EQ(ListTree(tree.temp.Path()), files);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, WineSaveDuringTheWait,
-    testing::Values(SaveCase{"setup", kSetup, kThreeEntries, 2},
-                    SaveCase{"uninstall", kUninstall, RemovalCases().front().aircraft, 1}),
-    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.why); });
+TEST_P(WineOwnFileHeld, AHoldPastTheWaitEndsWith7NamingTheFileHeld) {
+  const OwnFileHold& c = GetParam();
+  AircraftTree tree(c.program, c.run.aircraft, c.run.livery);
+  const auto files = ListTree(tree.temp.Path());
+  std::string errors;
+  EXPECT_EQ(tree.Run([] { setenv("PLAY_OWN_FILE_HELD_MS", "5000", 1); }, &errors), kAircraftInUse);
+  const std::string head =
+      c.program.calledAs +
+      ": a file that this run made beside aircraft.cfg is in use by another program, such "
+      "as a virus scanner (" +
+      WindowsPath(tree.aircraftFolder) + "\\cfg";
+  const std::string tail = ".tmp): wait a moment, then run again\r\n";
+  EXPECT_EQ(errors.compare(0, head.size(), head), 0) << errors;
+  EXPECT_GT(errors.size(), head.size() + tail.size()) << errors;
+  EXPECT_EQ(errors.substr(errors.size() - std::min(errors.size(), tail.size())), tail) << errors;
+  EXPECT_EQ(ReadFile(tree.Config()), c.run.aircraft);
+  EXPECT_EQ(ListTree(tree.temp.Path()), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WineOwnFileHeld,
+                         testing::Values(OwnFileHold{"setup", kSetupSeams, RunCases().front()},
+                                         OwnFileHold{"uninstall", kUninstallSeams, RemovalCases().front()}),
+                         [](const testing::TestParamInfo<OwnFileHold>& info) {
+                           return std::string(info.param.why);
+                         });
+
+// A user who may create and delete files in the aircraft's folder swaps
+// each file of the run's own, the moment it appears, for a hard link to a
+// file of his choice (to one he may only read, in the elevated run's
+// case). The run's files are made new, held without sharing deletion, and
+// checked to be the very files that took the names: the other file stays
+// as it was, and aircraft.cfg is either the old file, with a line saying
+// what happened, or the old file with the edit, never anything else.
+class WineSwappedName : public testing::TestWithParam<OwnFileHold> {};
+
+TEST_P(WineSwappedName, TheOtherFileStaysAndAircraftCfgIsOldOrEdited) {
+  const OwnFileHold& c = GetParam();
+  AircraftTree tree(c.program, c.run.aircraft, c.run.livery);
+  const fs::path other = tree.temp.Path() / "other.txt";
+  const std::string otherBytes = "[Other]\r\nkept=exactly as it is\r\n";
+  WriteFile(other, otherBytes);
+  std::string errors;
+  int code = -1;
+  int swapped = -1;
+  {
+    Companion swapper(FILE_SWAPPER_PROGRAM, WindowsPath(tree.aircraftFolder), WindowsPath(other), 60000);
+    ASSERT_TRUE(swapper.Ready());
+    code = tree.Run({}, &errors);
+    swapped = swapper.Release();
+  }
+  EXPECT_EQ(ReadFile(other), otherBytes) << swapped << " names swapped";
+  if (code == kRegistered)
+    EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.run.expected)) << errors;
+  else
+    EXPECT_EQ(ReadFile(tree.Config()), c.run.aircraft) << code << ": " << errors;
+  EXPECT_EQ(errors.empty(), code == kRegistered) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WineSwappedName,
+                         testing::Values(OwnFileHold{"setup", kSetup, RunCases().front()},
+                                         OwnFileHold{"uninstall", kUninstall, RemovalCases().front()}),
+                         [](const testing::TestParamInfo<OwnFileHold>& info) {
+                           return std::string(info.param.why);
+                         });
 
 // A hold that begins in the middle of a run, between two of its reads,
 // played by the seams build as the documentation of the system's read
@@ -443,15 +593,18 @@ TEST(WineForeignFolder, WithoutShortNamesTheRunRefusesAndReadsNoOtherFolder) {
 
 namespace {
 
-// UTF-8 where the code page is a double-byte one, in which the system's
-// functions take UTF-8 bytes for other letters: both files go through the
-// program's own layer, so the bytes arrive exactly as the Linux program
-// writes them, a second run changes nothing and uninstall takes the livery
-// out again.
+// 8-bit text beyond ASCII where the code page is a double-byte one, in
+// which the system's functions take such a byte with the next for one
+// letter (UTF-8's, or a Western letter before a blank or a line end) and
+// write the file back through Unicode: the files go through the program's
+// own layer, so the bytes arrive exactly as the Linux program writes them,
+// every other byte stays, a second run changes nothing and uninstall gives
+// back the original bytes.
 struct DoubleByteCase {
   const char* why;
   const char* locale;  // and so the code page: ja_JP 932, zh_CN 936
   std::string aircraft;
+  std::string livery;
 };
 void PrintTo(const DoubleByteCase& c, std::ostream* os) { *os << c.why; }
 
@@ -459,16 +612,21 @@ const char kUtf8Livery[] =
     "[fltsim.0]\ntitle=Jet Libert\xC3\xA9 \xC3\x85ngstr\xC3\xB6m\ntexture=Red\n"
     "description=caf\xC3\xA9 na\xC3\xAFve \xC3\xBC\xC3\x9F\n";
 const std::string kUtf8Aircraft = std::string(kThreeEntries) + "[fltsim.3]\ntitle=Jet Gr\xC3\xBCn\n";
+// Saved in a Western code page: another livery's title with an \xE9 before a
+// blank, and one before a line end.
+const std::string kWesternAircraft =
+    std::string(kThreeEntries) +
+    "[fltsim.3]\r\ntitle=Caf\xE9 White\r\nui_variation=Caf\xE9\r\n\r\n[Notes]\r\n";
 
-class WineUtf8UnderADoubleByteCodePage : public testing::TestWithParam<DoubleByteCase> {};
+class WineUnderADoubleByteCodePage : public testing::TestWithParam<DoubleByteCase> {};
 
-TEST_P(WineUtf8UnderADoubleByteCodePage, KeepsTheExactBytesAndTheLiveryCanBeTakenOut) {
+TEST_P(WineUnderADoubleByteCodePage, KeepsTheExactBytesAndTheLiveryCanBeTakenOut) {
   const DoubleByteCase& c = GetParam();
-  AircraftTree native(Program{SETUP_PROGRAM, "setup", {}}, c.aircraft, kUtf8Livery);
+  AircraftTree native(Program{SETUP_PROGRAM, "setup", {}}, c.aircraft, c.livery);
   ASSERT_EQ(native.Run(), kRegistered);
   const std::string registered = ReadFile(native.Config());
 
-  AircraftTree tree(kSetup, c.aircraft, kUtf8Livery);
+  AircraftTree tree(kSetup, c.aircraft, c.livery);
   const auto files = ListTree(tree.temp.Path());
   const auto inLocale = [&] { setenv("LC_ALL", c.locale, 1); };
   std::string errors;
@@ -486,11 +644,14 @@ TEST_P(WineUtf8UnderADoubleByteCodePage, KeepsTheExactBytesAndTheLiveryCanBeTake
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CodePages, WineUtf8UnderADoubleByteCodePage,
-    testing::Values(DoubleByteCase{"932 with the mark", "ja_JP.UTF-8", "\xEF\xBB\xBF" + kUtf8Aircraft},
-                    DoubleByteCase{"932 without a mark", "ja_JP.UTF-8", kUtf8Aircraft},
-                    DoubleByteCase{"936 with the mark", "zh_CN.UTF-8", "\xEF\xBB\xBF" + kUtf8Aircraft},
-                    DoubleByteCase{"936 without a mark", "zh_CN.UTF-8", kUtf8Aircraft}),
+    CodePages, WineUnderADoubleByteCodePage,
+    testing::Values(
+        DoubleByteCase{"932 UTF-8 with the mark", "ja_JP.UTF-8", "\xEF\xBB\xBF" + kUtf8Aircraft, kUtf8Livery},
+        DoubleByteCase{"932 UTF-8 without a mark", "ja_JP.UTF-8", kUtf8Aircraft, kUtf8Livery},
+        DoubleByteCase{"936 UTF-8 with the mark", "zh_CN.UTF-8", "\xEF\xBB\xBF" + kUtf8Aircraft, kUtf8Livery},
+        DoubleByteCase{"936 UTF-8 without a mark", "zh_CN.UTF-8", kUtf8Aircraft, kUtf8Livery},
+        DoubleByteCase{"932 Western 8-bit", "ja_JP.UTF-8", kWesternAircraft, kRedLivery},
+        DoubleByteCase{"936 Western 8-bit", "zh_CN.UTF-8", kWesternAircraft, kRedLivery}),
     [](const testing::TestParamInfo<DoubleByteCase>& info) { return CaseName(info.param.why); });
 
 TEST(WineEncoding, AUtf8TitleInJapaneseGoesIntoAnEightBitAircraftInCodePage932) {
