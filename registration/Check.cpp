@@ -225,14 +225,15 @@ std::string Joined(const std::string& folder, const std::string& name) {
 // a folder on the way and the system resolves ".." from where it leads.
 std::string ShownPath(const std::string& path) {
   const std::string plain = PlainPath(path);
+  if (plain == path) return plain;
   FileSnapshot real{};
   FileSnapshot textual{};
   const bool realFound = SnapshotFile(path.c_str(), real);
-  const bool textualFound = plain != path && SnapshotFile(plain.c_str(), textual);
-  if (plain == path || (!realFound && !textualFound)) return plain;
-  if (realFound != textualFound || real.device != textual.device || real.identity != textual.identity)
-    return path;
-  return plain;
+  const bool textualFound = SnapshotFile(plain.c_str(), textual);
+  const bool same = realFound
+                        ? textualFound && real.device == textual.device && real.identity == textual.identity
+                        : !textualFound;  // neither stands: nothing tells them apart
+  return same ? plain : path;
 }
 
 // A profile file opened through the program's own layer, as setup's run
@@ -274,6 +275,16 @@ std::string Unreadable(const Opened& file, const char* missing) {
     default:
       return missing;
   }
+}
+
+// What could not be looked into, said rather than passed over.
+void NotListed(const std::string& folder, const char* unchecked, Findings& findings) {
+  findings.Add(kNote, PlainPath(folder), 0, std::string("the folder cannot be listed: ") + unchecked);
+}
+
+void NotRead(const Opened& file, const char* unchecked, Findings& findings) {
+  findings.Add(kNote, file.shown, 0,
+               std::string("the file cannot be read as setup reads files: ") + unchecked);
 }
 
 constexpr const char* kImages[] = {".bmp", ".dds", ".tga", ".png", ".jpg", ".jpeg"};
@@ -408,7 +419,7 @@ void CheckFallbacks(const Livery& livery, const std::string& textureName, const 
   const Opened textureConfig = Open(Joined(Joined(livery.aircraftFolder, textureName), config.name));
   const Closing closing{textureConfig};
   const ProfileFile* profile = textureConfig.Profile();
-  if (profile == nullptr) return;
+  if (profile == nullptr) return NotRead(textureConfig, "its fallback folders were not checked", findings);
   for (const ProfileFile::KeyLine& key : profile->KeysOf("fltsim")) {
     if (key.name.size() <= 9 || !EqualsNoCase(key.name.substr(0, 9), "fallback.") || key.value.empty())
       continue;
@@ -455,7 +466,8 @@ void CheckFallbacks(const Livery& livery, const std::string& textureName, const 
 // folder: what the simulator can read from it.
 void CheckTextureFolder(const Livery& livery, const FolderEntry& texture, bool own, Findings& findings) {
   std::vector<FolderEntry> held;
-  if (!ListFolder(Joined(livery.aircraftFolder, texture.name).c_str(), held)) return;
+  const std::string folder = Joined(livery.aircraftFolder, texture.name);
+  if (!ListFolder(folder.c_str(), held)) return NotListed(folder, "its textures were not checked", findings);
   const FolderEntry* config = FindPlain(held, "texture.cfg", false);
   if (config != nullptr) {
     CheckFallbacks(livery, texture.name, *config, findings);
@@ -468,13 +480,13 @@ void CheckTextureFolder(const Livery& livery, const FolderEntry& texture, bool o
                    "texture.cfg that sends it elsewhere: the livery would show without its textures");
 }
 
-// A model folder: its model.cfg and the model file that it names.
-// Returns what keeps the folder's model from loading; empty when nothing does.
+// A model folder: its model.cfg and the model file that its normal= names,
+// each missing one a finding of severity, which says what would not load.
 void CheckModelFolder(const Livery& livery, const FolderEntry& model, Severity severity, const char* loads,
                       Findings& findings) {
   const std::string folder = Joined(livery.aircraftFolder, model.name);
   std::vector<FolderEntry> held;
-  if (!ListFolder(folder.c_str(), held)) return;
+  if (!ListFolder(folder.c_str(), held)) return NotListed(folder, "its model was not checked", findings);
   const FolderEntry* config = FindPlain(held, "model.cfg", false);
   if (config == nullptr) {
     findings.Add(severity, livery.ini.shown, livery.LineOf("model"),
@@ -484,7 +496,7 @@ void CheckModelFolder(const Livery& livery, const FolderEntry& model, Severity s
   const Opened modelConfig = Open(Joined(folder, config->name));
   const Closing closing{modelConfig};
   const ProfileFile* profile = modelConfig.Profile();
-  if (profile == nullptr) return;
+  if (profile == nullptr) return NotRead(modelConfig, "the model that it names was not checked", findings);
   for (const ProfileFile::KeyLine& key : profile->KeysOf("models")) {
     if (!EqualsNoCase(key.name, "normal")) continue;
     if (key.value.empty()) break;
@@ -689,7 +701,9 @@ void CheckOtherAircraft(const Opened& aircraft, const std::string& aircraftFolde
   const std::string parent = Joined(aircraftFolder, "..");
   std::vector<FolderEntry> beside;
   FileSnapshot own{};
-  if (!ListFolder(parent.c_str(), beside) || !SnapshotFile(aircraft.path.c_str(), own)) return;
+  if (!SnapshotFile(aircraft.path.c_str(), own)) return;
+  if (!ListFolder(parent.c_str(), beside))
+    return NotListed(parent, "the livery's titles were not held against other aircraft", findings);
   std::sort(beside.begin(), beside.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   for (const FolderEntry& folder : beside) {
@@ -697,8 +711,11 @@ void CheckOtherAircraft(const Opened& aircraft, const std::string& aircraftFolde
     const std::string path = Joined(parent, folder.name);
     std::vector<FolderEntry> held;
     const FolderEntry* config = nullptr;
-    if (!ListFolder(path.c_str(), held) || (config = FindPlain(held, "aircraft.cfg", false)) == nullptr)
+    if (!ListFolder(path.c_str(), held)) {
+      NotListed(path, "the livery's titles were not held against an aircraft.cfg in it", findings);
       continue;
+    }
+    if ((config = FindPlain(held, "aircraft.cfg", false)) == nullptr) continue;
     const std::string configPath = Joined(path, config->name);
     FileSnapshot stands{};
     if (SnapshotFile(configPath.c_str(), stands) && stands.device == own.device &&

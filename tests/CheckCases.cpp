@@ -430,6 +430,17 @@ const std::vector<CheckCase>& CheckCases() {
        {},
        1,
        true},
+      {"a model folder that cannot be listed",
+       [](CheckTree& t) {
+         OpenToOthers(t);
+         fs::permissions(t.aircraftFolder / "model", fs::perms::owner_all);
+       },
+       {"{jet}/model: note: the folder cannot be listed: its model was not checked"},
+       0,
+       0,
+       {},
+       0,
+       true},
       {"another aircraft whose aircraft.cfg cannot be read",
        [](CheckTree& t) {
          OpenToOthers(t);
