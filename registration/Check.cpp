@@ -410,13 +410,22 @@ bool CheckDescription(Livery& livery, Findings& findings) {
   return true;
 }
 
+// Where a finding about a value is told: the file and line that give it.
+struct Place {
+  std::string file;
+  std::size_t line;
+};
+
+// The rules below hold one entry's value against the aircraft's folder, as
+// the simulator loads that entry, whichever file gives the value.
+
 // A texture folder's texture.cfg: each fallback folder that it names,
 // where the simulator looks for it, relative to the texture folder. A
 // fallback that leads out of the aircraft's folder (to the simulator's
 // shared textures) or is absolute cannot be seen from here and is left be.
-void CheckFallbacks(const Livery& livery, const std::string& textureName, const FolderEntry& config,
-                    Findings& findings) {
-  const Opened textureConfig = Open(Joined(Joined(livery.aircraftFolder, textureName), config.name));
+void CheckFallbacks(const std::string& aircraftFolder, const std::string& textureName,
+                    const FolderEntry& config, Findings& findings) {
+  const Opened textureConfig = Open(Joined(Joined(aircraftFolder, textureName), config.name));
   const Closing closing{textureConfig};
   const ProfileFile* profile = textureConfig.Profile();
   if (profile == nullptr) return NotRead(textureConfig, "its fallback folders were not checked", findings);
@@ -442,7 +451,7 @@ void CheckFallbacks(const Livery& livery, const std::string& textureName, const 
       at = end + 1;
     }
     if (outside) continue;
-    std::string folder = livery.aircraftFolder;
+    std::string folder = aircraftFolder;
     bool found = true;
     for (const std::string& part : parts) {
       std::vector<FolderEntry> entries;
@@ -462,19 +471,21 @@ void CheckFallbacks(const Livery& livery, const std::string& textureName, const 
   }
 }
 
-// The texture folder that the entries name, as found in the aircraft's
-// folder: what the simulator can read from it.
-void CheckTextureFolder(const Livery& livery, const FolderEntry& texture, bool own, Findings& findings) {
+// The texture folder that an entry names, as found in the aircraft's
+// folder: what the simulator can read from it. own: it is the livery's
+// own folder, which holds nothing else of use.
+void CheckTextureFolder(const std::string& aircraftFolder, const FolderEntry& texture, bool own,
+                        const Place& at, Findings& findings) {
   std::vector<FolderEntry> held;
-  const std::string folder = Joined(livery.aircraftFolder, texture.name);
+  const std::string folder = Joined(aircraftFolder, texture.name);
   if (!ListFolder(folder.c_str(), held)) return NotListed(folder, "its textures were not checked", findings);
   const FolderEntry* config = FindPlain(held, "texture.cfg", false);
   if (config != nullptr) {
-    CheckFallbacks(livery, texture.name, *config, findings);
+    CheckFallbacks(aircraftFolder, texture.name, *config, findings);
     return;
   }
   if (HoldsImages(held)) return;
-  findings.Add(own ? kError : kWarning, livery.ini.shown, livery.LineOf("texture"),
+  findings.Add(own ? kError : kWarning, at.file, at.line,
                "the folder " + texture.name +
                    " holds no image that the simulator reads (.bmp, .dds, .tga, .png, .jpg) and no "
                    "texture.cfg that sends it elsewhere: the livery would show without its textures");
@@ -482,15 +493,14 @@ void CheckTextureFolder(const Livery& livery, const FolderEntry& texture, bool o
 
 // A model folder: its model.cfg and the model file that its normal= names,
 // each missing one a finding of severity, which says what would not load.
-void CheckModelFolder(const Livery& livery, const FolderEntry& model, Severity severity, const char* loads,
-                      Findings& findings) {
-  const std::string folder = Joined(livery.aircraftFolder, model.name);
+void CheckModelFolder(const std::string& aircraftFolder, const FolderEntry& model, Severity severity,
+                      const char* loads, const Place& at, Findings& findings) {
+  const std::string folder = Joined(aircraftFolder, model.name);
   std::vector<FolderEntry> held;
   if (!ListFolder(folder.c_str(), held)) return NotListed(folder, "its model was not checked", findings);
   const FolderEntry* config = FindPlain(held, "model.cfg", false);
   if (config == nullptr) {
-    findings.Add(severity, livery.ini.shown, livery.LineOf("model"),
-                 "the folder " + model.name + " holds no model.cfg: " + loads);
+    findings.Add(severity, at.file, at.line, "the folder " + model.name + " holds no model.cfg: " + loads);
     return;
   }
   const Opened modelConfig = Open(Joined(folder, config->name));
@@ -545,7 +555,8 @@ void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& p
   const std::string model = livery.Value("model");
   const std::string modelSaid = livery.Said("model");
   if (const FolderEntry* found = Find(present, SoughtName(folderFor("model", model), encoding), true))
-    CheckModelFolder(livery, *found, kError, "the aircraft would not load", findings);
+    CheckModelFolder(livery.aircraftFolder, *found, kError, "the aircraft would not load",
+                     {file, livery.LineOf("model")}, findings);
   else
     findings.Add(kError, file, livery.LineOf("model"),
                  "'model' is " + Quoted(modelSaid) + ", but the aircraft's folder holds no folder " +
@@ -553,7 +564,8 @@ void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& p
   const std::string model2D = modelSaid + VariantTable[1].model;
   if (const FolderEntry* found =
           Find(present, SoughtName("model." + model + VariantTable[1].model, encoding), true))
-    CheckModelFolder(livery, *found, kWarning, "the 2D-only entry would not load", findings);
+    CheckModelFolder(livery.aircraftFolder, *found, kWarning, "the 2D-only entry would not load",
+                     {file, livery.LineOf("model")}, findings);
   else
     findings.Add(kWarning, file, livery.LineOf("model"),
                  "the 2D-only entry's model is " + Quoted(model2D) +
@@ -594,7 +606,8 @@ void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& p
                    "'texture' is " + Quoted(texture) + ", but this livery's images are in its own folder " +
                        own->name + ": the simulator would show it in the paint of " + textures->name +
                        "; did you mean texture=" + own->name.substr(8) + "?");
-    CheckTextureFolder(livery, *textures, own == textures, findings);
+    CheckTextureFolder(livery.aircraftFolder, *textures, own == textures, {file, livery.LineOf("texture")},
+                       findings);
   }
 
   for (const char* stem : {"panel", "sound"}) {
