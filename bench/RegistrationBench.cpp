@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
               largestCopy * 1e3, run / largestCopy);
 
   // The livery taken out of the middle: half of the entries move down.
-  const std::string middle = Configuration(100000, 50000);
+  std::string middle = Configuration(100000, 50000);
   std::vector<double> removals, copies;
   long peak = 0;
   for (int round = 0; round < 15; ++round) {
@@ -196,7 +196,12 @@ int main(int argc, char** argv) {
               largestRun * 1e3, checked / largestRun);
 
   // Hostile shapes: each at half its size and at its size; time and peak
-  // memory of check grow with the input, no faster.
+  // memory of check grow with the input, no faster. A child holds what its
+  // parent held until it starts the program, and its peak memory counts
+  // that: the large files are let go first, and each shape's files are
+  // written and let go before check runs.
+  std::string().swap(largest);
+  std::string().swap(middle);
   const fs::path livery = folder / "Jet" / "RedLivery" / "livery.ini";
   const std::string plainLivery = "[fltsim.0]\r\ntitle=Example Jet Red\r\ntexture=Red\r\nui_type=Jet\r\n";
   struct Shape {
@@ -242,9 +247,11 @@ int main(int argc, char** argv) {
     double times[2];
     long peaks[2];
     for (int half = 0; half < 2; ++half) {
-      const auto [aircraft, description] = shape.files(half == 0 ? shape.size / 2 : shape.size);
-      WriteFile(config, aircraft);
-      WriteFile(livery, description);
+      {
+        const auto [aircraft, description] = shape.files(half == 0 ? shape.size / 2 : shape.size);
+        WriteFile(config, aircraft);
+        WriteFile(livery, description);
+      }
       sync();
       std::vector<double> rounds;
       long peak = 0;
