@@ -859,7 +859,7 @@ int RunCheck(const std::vector<std::string>& args, std::string& out, std::string
       out += kUsage;
       return kCheckPassed;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
-      errors += "check: unknown option " + arg + "\n" + kUsage;
+      errors += "check: unknown option " + Escaped(arg) + "\n" + kUsage;
       return kCheckUsage;
     } else if (arg.empty()) {
       // Not the root, which an empty path would come to.
