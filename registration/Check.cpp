@@ -509,7 +509,8 @@ void CheckModelFolder(const std::string& aircraftFolder, const FolderEntry& mode
   if (profile == nullptr) return NotRead(modelConfig, "the model that it names was not checked", findings);
   for (const ProfileFile::KeyLine& key : profile->KeysOf("models")) {
     if (!EqualsNoCase(key.name, "normal")) continue;
-    if (key.value.empty()) break;
+    // A model elsewhere, named by a path, is not looked for: nothing here tells how it is reached.
+    if (key.value.empty() || key.value.find_first_of("\\/") != std::string_view::npos) break;
     std::string file(key.value);
     if (file.size() < 4 || !EqualsNoCase(std::string_view(file).substr(file.size() - 4), ".mdl"))
       file += ".mdl";
