@@ -5,7 +5,8 @@
 // the livery stands in it: that run only reads; and the companion that takes
 // the livery out again from the middle of the largest aircraft, so that half
 // of its entries move down; and check on the largest aircraft, beside
-// setup's run there.
+// setup's run there, and on hostile shapes of both files, each at two
+// sizes, to show that its time grows as the input does.
 // All run as processes of their own, each linked alike.
 // Usage: registration_bench SETUP_PROGRAM UNINSTALL_PROGRAM DURABLE_COPY_PROGRAM CHECK_PROGRAM [FOLDER]
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,11 @@ int main(int argc, char** argv) {
   // What the livery's entries name, so that check finds nothing to report.
   for (const char* named : {"model", "model.2D", "panel", "sound", "texture.Red"})
     fs::create_directories(folder / "Jet" / named);
+  for (const char* model : {"model", "model.2D"}) {
+    WriteFile(folder / "Jet" / model / "model.cfg", "[models]\r\nnormal=Jet\r\n");
+    WriteFile(folder / "Jet" / model / "Jet.mdl", "model");
+  }
+  WriteFile(folder / "Jet" / "texture.Red" / "Jet_T.dds", "texture");
 
   std::printf(
       "| entries | file size | run (ms) | durable copy (ms) | run / copy | peak memory | limit 3 x size + 8 "
@@ -155,7 +162,7 @@ int main(int argc, char** argv) {
               largestCopy * 1e3, run / largestCopy);
 
   // The livery taken out of the middle: half of the entries move down.
-  const std::string middle = Configuration(100000, 50000);
+  std::string middle = Configuration(100000, 50000);
   std::vector<double> removals, copies;
   long peak = 0;
   for (int round = 0; round < 15; ++round) {
@@ -187,6 +194,78 @@ int main(int argc, char** argv) {
   std::printf("|---:|---:|---:|---:|\n");
   std::printf("| %zu | %.1f | %.1f | %.2f |\n", static_cast<std::size_t>(100000), checked * 1e3,
               largestRun * 1e3, checked / largestRun);
+
+  // Hostile shapes: each at half its size and at its size; time and peak
+  // memory of check grow with the input, no faster. A child holds what its
+  // parent held until it starts the program, and its peak memory counts
+  // that: the large files are let go first, and each shape's files are
+  // written and let go before check runs.
+  std::string().swap(largest);
+  std::string().swap(middle);
+  const fs::path livery = folder / "Jet" / "RedLivery" / "livery.ini";
+  const std::string plainLivery = "[fltsim.0]\r\ntitle=Example Jet Red\r\ntexture=Red\r\nui_type=Jet\r\n";
+  struct Shape {
+    const char* what;
+    int size;
+    std::function<std::pair<std::string, std::string>(int)> files;  // aircraft.cfg, livery.ini
+  };
+  const Shape shapes[] = {
+      {"aircraft.cfg, entries with every header given twice", 40000,
+       [&](int n) {
+         std::string entries;
+         for (int i = 0; i < n; ++i)
+           entries += "[fltsim." + std::to_string(i) + "]\r\ntitle=Jet " + std::to_string(i) + "\r\n";
+         return std::make_pair(entries + entries, plainLivery);
+       }},
+      {"livery.ini, one key given again and again", 40000,
+       [&](int n) {
+         std::string text = plainLivery;
+         for (int i = 0; i < n; ++i) text += "ui_type=Jet\r\n";
+         return std::make_pair(std::string("[fltsim.0]\r\ntitle=Jet\r\n"), text);
+       }},
+      {"livery.ini, keys that no entry has", 80000,
+       [&](int n) {
+         std::string text = plainLivery;
+         for (int i = 0; i < n; ++i) text += "unknown_key_" + std::to_string(i) + "=v\r\n";
+         return std::make_pair(std::string("[fltsim.0]\r\ntitle=Jet\r\n"), text);
+       }},
+      {"livery.ini, other sections (28 MB at the size)", 190000,
+       [&](int n) {
+         std::string text = plainLivery;
+         for (int i = 0; i < n; ++i) {
+           text += "[other." + std::to_string(i) + "]\r\n";
+           for (int k = 0; k < 10; ++k)
+             text += "key" + std::to_string(k) + "=value " + std::to_string(k) + "\r\n";
+         }
+         return std::make_pair(std::string("[fltsim.0]\r\ntitle=Jet\r\n"), text);
+       }},
+  };
+  std::printf(
+      "\n| shape | size | check at half (ms) | check (ms) | ratio | peak memory at half | peak memory |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+  for (const Shape& shape : shapes) {
+    double times[2];
+    long peaks[2];
+    for (int half = 0; half < 2; ++half) {
+      {
+        const auto [aircraft, description] = shape.files(half == 0 ? shape.size / 2 : shape.size);
+        WriteFile(config, aircraft);
+        WriteFile(livery, description);
+      }
+      sync();
+      std::vector<double> rounds;
+      long peak = 0;
+      for (int round = 0; round < 5; ++round) {
+        const auto [seconds, memory] = Run({check.string()}, true);
+        rounds.push_back(seconds);
+        peak = std::max(peak, memory);
+      }
+      times[half] = Median(rounds);
+      peaks[half] = peak;
+    }
+    std::printf("| %s | %d | %.1f | %.1f | %.2f | %.1f MB | %.1f MB |\n", shape.what, shape.size,
+                times[0] * 1e3, times[1] * 1e3, times[1] / times[0], peaks[0] / 1e6, peaks[1] / 1e6);
+  }
   fs::remove_all(folder);
   return 0;
 }

@@ -342,38 +342,65 @@ std::string ProfileFile::Contents() const {
   return contents;
 }
 
+std::vector<ProfileFile::KeyLine> ProfileFile::KeyLinesOf(const Section& section) const {
+  std::vector<KeyLine> keys;
+  // Key lines as FindKeyLine takes them.
+  for (std::size_t pos = section.bodyBegin; pos < section.bodyEnd;) {
+    const std::size_t end = ContentEnd(bytes_, pos);
+    std::size_t p = pos;
+    while (p < end && IsBlank(bytes_[p])) ++p;
+    if (p < end && bytes_[p] != ';') {
+      // Within the line, as FindKeyLine looks: a line without '=' costs only itself.
+      const void* found = std::memchr(bytes_.data() + p, '=', end - p);
+      if (found != nullptr) {
+        const std::size_t equals = static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
+        const std::string_view raw(bytes_.data() + equals + 1, end - equals - 1);
+        keys.push_back({Trim(std::string_view(bytes_.data() + p, equals - p)), ParseValue(raw), raw, pos});
+      }
+    }
+    pos = NextLine(bytes_, end);
+  }
+  return keys;
+}
+
 std::vector<ProfileFile::SectionLines> ProfileFile::Outline(bool withKeys) const {
   std::vector<SectionLines> outline;
   outline.reserve(sections_.size());
   for (const Section& section : sections_) {
     if (section.nameAt == kNone) continue;  // added by an edit
-    SectionLines lines{
-        std::string_view(bytes_).substr(section.nameAt, section.nameSize), section.headerBegin, {}};
-    // Key lines as FindKeyLine takes them.
-    for (std::size_t pos = section.bodyBegin; withKeys && pos < section.bodyEnd;) {
-      const std::size_t end = ContentEnd(bytes_, pos);
-      std::size_t p = pos;
-      while (p < end && IsBlank(bytes_[p])) ++p;
-      if (p < end && bytes_[p] != ';') {
-        // Within the line, as FindKeyLine looks: a line without '=' costs only itself.
-        const void* found = std::memchr(bytes_.data() + p, '=', end - p);
-        if (found != nullptr) {
-          const std::size_t equals =
-              static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
-          const std::string_view raw(bytes_.data() + equals + 1, end - equals - 1);
-          lines.keys.push_back(
-              {Trim(std::string_view(bytes_.data() + p, equals - p)), ParseValue(raw), raw, pos});
-        }
-      }
-      pos = NextLine(bytes_, end);
-    }
-    outline.push_back(std::move(lines));
+    outline.push_back({std::string_view(bytes_).substr(section.nameAt, section.nameSize), section.headerBegin,
+                       withKeys ? KeyLinesOf(section) : std::vector<KeyLine>()});
   }
   return outline;
 }
 
+std::vector<ProfileFile::KeyLine> ProfileFile::KeysOf(std::string_view section) const {
+  const Section* found = FindSection(section);
+  return found == nullptr || found->nameAt == kNone ? std::vector<KeyLine>() : KeyLinesOf(*found);
+}
+
+std::vector<std::size_t> ProfileFile::HeadersOf(std::string_view section) const {
+  section = Trim(section);
+  const std::uint32_t hash = HashNoCase(section);
+  std::vector<std::size_t> headers;
+  for (const Section& candidate : sections_)
+    if (candidate.nameAt != kNone && candidate.hash == hash &&
+        EqualsNoCase(std::string_view(bytes_).substr(candidate.nameAt, candidate.nameSize), section))
+      headers.push_back(candidate.headerBegin);
+  return headers;
+}
+
 std::size_t ProfileFile::LineAt(std::size_t at) const {
-  if (at < countedTo_) countedTo_ = 0, countedLine_ = 1;
+  if (at < countedTo_ && lineStarts_.empty()) {
+    lineStarts_.push_back(0);
+    for (std::size_t end = ContentEnd(bytes_, 0); end < bytes_.size();) {
+      lineStarts_.push_back(NextLine(bytes_, end));
+      end = ContentEnd(bytes_, lineStarts_.back());
+    }
+  }
+  if (!lineStarts_.empty())
+    return static_cast<std::size_t>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), at) -
+                                    lineStarts_.begin());
   for (;;) {
     const std::size_t end = ContentEnd(bytes_, countedTo_);
     const std::size_t next = NextLine(bytes_, end);

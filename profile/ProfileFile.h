@@ -78,9 +78,19 @@ class ProfileFile {
   // Without keys, only the headers are laid out, which costs far less.
   std::vector<SectionLines> Outline(bool withKeys = true) const;
 
+  // The key lines of the section that a read of section finds, laid out as
+  // Outline lays them; none where there is no such section.
+  std::vector<KeyLine> KeysOf(std::string_view section) const;
+
+  // The offset of every header of section in the file as given, in file
+  // order: more than one where the name is given twice.
+  std::vector<std::size_t> HeadersOf(std::string_view section) const;
+
   // The number, from 1, of the line at offset at of the file as given.
   // Counting goes on from the offset asked for last, so that asking in file
-  // order costs one pass in all.
+  // order costs one pass in all; the first time an earlier offset is asked
+  // for, the starts of all lines are noted in one pass, and from then on
+  // each answer is a search among them.
   std::size_t LineAt(std::size_t at) const;
 
   // The offset of the header of the section that a read of section finds,
@@ -115,6 +125,7 @@ class ProfileFile {
   const Section* FindSection(std::string_view name) const;
   std::size_t FindKeyLine(const Section& section, std::string_view key) const;
   Edit& EditOf(std::string_view name);
+  std::vector<KeyLine> KeyLinesOf(const Section& section) const;
 
   std::string bytes_;
   std::string lineEnd_;
@@ -128,6 +139,7 @@ class ProfileFile {
   std::vector<std::string> newNames_;  // of renamed sections, as their headers spell them
   mutable std::size_t countedTo_ = 0;  // LineAt's place: the offset counted to, and its line
   mutable std::size_t countedLine_ = 1;
+  mutable std::vector<std::size_t> lineStarts_;  // every line's first byte, once asked out of order
 };
 
 #endif

@@ -18,13 +18,14 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: check [--strict] [FOLDER...]\n"
+    "usage: check [--strict] [--verbose] [FOLDER...]\n"
     "Holds each livery FOLDER (the folder that holds livery.ini) against its aircraft, the folder\n"
     "above it, and shows what setup would write. Without FOLDER: the folder this program is in.\n"
-    "  --strict  a warning fails the check too\n"
-    "  --help    this text\n"
+    "  --strict   a warning fails the check too\n"
+    "  --verbose  shows each entry's values as setup would write them\n"
+    "  --help     this text\n"
     "Exit code: 0 without errors, 1 with at least one (with --strict: or a warning), 2 for an\n"
-    "unknown option.\n";
+    "unknown option or an empty FOLDER.\n";
 
 constexpr std::size_t kReadLimit = 1023;  // what a read gives back of a value
 
@@ -36,15 +37,34 @@ struct Counts {
   int warnings = 0;
 };
 
+// text with each control character written as \xNN, so that a name that
+// holds a line end cannot forge a line of the report.
+std::string Escaped(std::string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F)
+      shown += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+    else
+      shown += c;
+  }
+  return shown;
+}
+
+// One line of the report, escaped.
+void Print(std::string& out, std::string_view line) { out += Escaped(line) + "\n"; }
+
 // Where the findings go, one a line.
 struct Findings {
   std::string& out;
   Counts& counts;
 
   void Add(Severity severity, const std::string& file, std::size_t line, const std::string& text) {
-    out += file;
-    if (line > 0) out += ":" + std::to_string(line);
-    out += std::string(": ") + kSeverityWords[severity] + ": " + text + "\n";
+    std::string shown = file;
+    if (line > 0) shown += ":" + std::to_string(line);
+    Print(out, shown + ": " + kSeverityWords[severity] + ": " + text);
     if (severity == kError) ++counts.errors;
     if (severity == kWarning) ++counts.warnings;
   }
@@ -76,6 +96,21 @@ bool IsEntryKey(std::string_view name) {
                      [&](const char* key) { return EqualsNoCase(name, key); });
 }
 
+// Keys of an entry that the simulator reads but setup does not carry.
+constexpr const char* kSimulatorKeys[] = {
+    "ui_typerole",     "ui_createdby",       "ui_thumbnailfile",  "ui_certified_ceiling",
+    "ui_max_range",    "ui_autonomy",        "ui_fuel_burn_rate", "atc_parking_codes",
+    "atc_id_enable",   "atc_id_font",        "atc_type",          "atc_model",
+    "prop_anim_ratio", "isUserSelectable",   "isAirTraffic",      "canBeUsedByAITraffic",
+    "effectbasename",  "texture_folder",     "model_folder",      "panel_folder",
+    "sound_folder",    "visual_damage_type", "kb_checklists_ex",  "tailnumber",
+};
+
+bool IsSimulatorKey(std::string_view name) {
+  return std::any_of(std::begin(kSimulatorKeys), std::end(kSimulatorKeys),
+                     [&](const char* key) { return EqualsNoCase(name, key); });
+}
+
 // The entry number that a section name stands for, as the simulator asks
 // for it ("fltsim." and a number in plain decimal); -1 for any other name.
 int EntryNumberOf(std::string_view name) {
@@ -90,24 +125,122 @@ int EntryNumberOf(std::string_view name) {
   return std::atoi(std::string(digits).c_str());
 }
 
-const ProfileFile::SectionLines* FirstSection(const std::vector<ProfileFile::SectionLines>& outline,
-                                              std::string_view name) {
-  for (const auto& section : outline)
-    if (EqualsNoCase(section.name, name)) return &section;
+// Names without regard to ASCII case, as setup and uninstall match titles
+// and keys.
+struct FoldedHash {
+  std::size_t operator()(std::string_view text) const {
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211u;
+    return static_cast<std::size_t>(hash);
+  }
+};
+struct FoldedEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
+};
+template <typename T>
+using FoldedMap = std::unordered_map<std::string_view, T, FoldedHash, FoldedEqual>;
+
+// A letter in upper case, as Windows folds case when it compares file
+// names: the letters of Latin (with its extensions), Greek and Cyrillic;
+// every other character stands for itself.
+char32_t UpperLetter(char32_t c) {
+  const auto paired = [c](char32_t first, char32_t last, bool upperEven) {
+    return c >= first && c <= last && (c % 2 == 0) != upperEven;
+  };
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  if (c == 0xFF) return 0x178;
+  if (paired(0x100, 0x137, true) || paired(0x14A, 0x177, true) || paired(0x1E00, 0x1E95, true) ||
+      paired(0x1EA0, 0x1EFF, true) || paired(0x460, 0x481, true) || paired(0x48A, 0x4BF, true) ||
+      paired(0x4D0, 0x52F, true))
+    return c - 1;
+  if (paired(0x139, 0x148, false) || paired(0x179, 0x17E, false) || paired(0x4C1, 0x4CE, false)) return c - 1;
+  if (c == 0x192) return 0x191;
+  if ((c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) || (c >= 0x430 && c <= 0x44F)) return c - 32;
+  if (c >= 0x450 && c <= 0x45F) return c - 80;
+  if (c == 0x3AC) return 0x386;
+  if (c >= 0x3AD && c <= 0x3AF) return c - 37;
+  if (c == 0x3CC) return 0x38C;
+  if (c == 0x3CD || c == 0x3CE) return c - 63;
+  return c;
+}
+
+// A name's characters, each in upper case, from its bytes in encoding; a
+// byte that is no character stands for itself, apart from every character.
+std::u32string FoldedName(std::string_view name, TextEncoding encoding) {
+  const std::string text = encoding == TextEncoding::Utf8
+                               ? std::string(name)
+                               : ConvertText(std::string(name), TextEncoding::CodePage, TextEncoding::Utf8);
+  std::u32string folded;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : Utf8SequenceAt(text, i);
+    if (length == 0) {
+      folded += static_cast<char32_t>(0x110000 + lead);
+      ++i;
+      continue;
+    }
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    folded += UpperLetter(c);
+    i += length;
+  }
+  return folded;
+}
+
+// The folded forms of a name that the simulator looks for, written into
+// aircraft.cfg in encoding: a UTF-8 file may be read as UTF-8 or, by a
+// simulator that knows only its code page, as 8-bit text, and either
+// reading counts.
+std::vector<std::u32string> SoughtName(std::string_view name, TextEncoding encoding) {
+  std::vector<std::u32string> forms{FoldedName(name, encoding)};
+  if (encoding == TextEncoding::Utf8) forms.push_back(FoldedName(name, TextEncoding::CodePage));
+  return forms;
+}
+
+// The entry of entries that the simulator finds under sought, without
+// regard to case, as Windows finds it: a name as the system lists it is
+// UTF-8 where its bytes read as UTF-8 (Linux, or a Windows whose code page
+// is UTF-8), and 8-bit text in the code page otherwise.
+const FolderEntry* Find(const std::vector<FolderEntry>& entries, const std::vector<std::u32string>& sought,
+                        bool isFolder) {
+  for (const FolderEntry& entry : entries) {
+    if (entry.isFolder != isFolder) continue;
+    const std::u32string name = FoldedName(entry.name, ClassifyText(entry.name));
+    if (std::find(sought.begin(), sought.end(), name) != sought.end()) return &entry;
+  }
   return nullptr;
 }
 
-const ProfileFile::KeyLine* FirstKey(const ProfileFile::SectionLines& section, std::string_view name) {
-  for (const auto& key : section.keys)
-    if (EqualsNoCase(key.name, name)) return &key;
-  return nullptr;
+const FolderEntry* FindPlain(const std::vector<FolderEntry>& entries, std::string_view name, bool isFolder) {
+  return Find(entries, {FoldedName(name, TextEncoding::Utf8)}, isFolder);
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder + kPathSeparator + name;
+}
+
+// path as its user knows it (PlainPath), where that names the same file as
+// path does; path as given where it does not, as where a link stands for
+// a folder on the way and the system resolves ".." from where it leads.
+std::string ShownPath(const std::string& path) {
+  const std::string plain = PlainPath(path);
+  if (plain == path) return plain;
+  FileSnapshot real{};
+  FileSnapshot textual{};
+  const bool realFound = SnapshotFile(path.c_str(), real);
+  const bool textualFound = SnapshotFile(plain.c_str(), textual);
+  const bool same = realFound
+                        ? textualFound && real.device == textual.device && real.identity == textual.identity
+                        : !textualFound;  // neither stands: nothing tells them apart
+  return same ? plain : path;
 }
 
 // A profile file opened through the program's own layer, as setup's run
 // opens it: read once, whole, and laid out from what the layer holds.
 struct Opened {
   std::string path;   // as the programs form it
-  std::string shown;  // as its user knows it
+  std::string shown;  // the file that path names, as its user knows it
   ProfileStatus status = ProfileStatus::Missing;
   TextEncoding encoding = TextEncoding::CodePage;
   // The file as the layer holds it while it is open; null once discarded.
@@ -117,11 +250,17 @@ struct Opened {
 Opened Open(const std::string& path) {
   Opened file;
   file.path = path;
-  file.shown = PlainPath(path);
+  file.shown = ShownPath(path);
   file.status = OpenProfile(path.c_str(), false);
   if (file.status == ProfileStatus::Ok) file.encoding = ProfileEncoding(path.c_str());
   return file;
 }
+
+// Drops the layer's copy of a file when it goes out of scope.
+struct Closing {
+  const Opened& file;
+  ~Closing() { DiscardProfile(file.path.c_str()); }
+};
 
 // What keeps setup from a file, in its words; empty for an open file.
 std::string Unreadable(const Opened& file, const char* missing) {
@@ -138,16 +277,19 @@ std::string Unreadable(const Opened& file, const char* missing) {
   }
 }
 
-// True for a file or folder called name in entries, without regard to case,
-// as Windows finds it.
-bool Holds(const std::vector<FolderEntry>& entries, std::string_view name, bool isFolder) {
-  return std::any_of(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
-    return entry.isFolder == isFolder && EqualsNoCase(entry.name, name);
-  });
+// What could not be looked into, said rather than passed over.
+void NotListed(const std::string& folder, const char* unchecked, Findings& findings) {
+  findings.Add(kNote, PlainPath(folder), 0, std::string("the folder cannot be listed: ") + unchecked);
 }
 
+void NotRead(const Opened& file, const char* unchecked, Findings& findings) {
+  findings.Add(kNote, file.shown, 0,
+               std::string("the file cannot be read as setup reads files: ") + unchecked);
+}
+
+constexpr const char* kImages[] = {".bmp", ".dds", ".tga", ".png", ".jpg", ".jpeg"};
+
 bool HoldsImages(const std::vector<FolderEntry>& entries) {
-  constexpr const char* kImages[] = {".bmp", ".dds", ".tga", ".png", ".jpg", ".jpeg"};
   return std::any_of(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
     const std::size_t dot = entry.name.rfind('.');
     return !entry.isFolder && dot != std::string::npos &&
@@ -156,38 +298,71 @@ bool HoldsImages(const std::vector<FolderEntry>& entries) {
   });
 }
 
-// Everything about livery.ini on its own; the section the entries come
-// from, or null when there is none.
-const ProfileFile::SectionLines* CheckDescription(const Opened& livery,
-                                                  const std::vector<ProfileFile::SectionLines>& outline,
-                                                  const Opened& aircraft, Findings& findings) {
-  const std::string& file = livery.shown;
-  const ProfileFile& profile = *livery.Profile();
-  const ProfileFile::SectionLines* entry = FirstSection(outline, EntrySectionName(0));
-  if (entry == nullptr) {
-    findings.Add(kError, file, 0, "no [fltsim.0] section: setup would register two entries without values");
-    return nullptr;
+// The livery as check holds it: its two files, its aircraft's folder and
+// the key lines of the [fltsim.0] that setup reads.
+struct Livery {
+  std::string folder;          // as given
+  std::string aircraftFolder;  // folder, separator, ".."
+  std::string aircraftShown;   // the aircraft's folder as its user knows it
+  Opened ini;
+  Opened aircraft;
+  std::size_t header = 0;                        // of the [fltsim.0] that a read finds
+  std::vector<ProfileFile::KeyLine> keys;        // its key lines, in file order
+  FoldedMap<const ProfileFile::KeyLine*> first;  // the line that a read sees, by name
+
+  std::size_t LineOf(const char* key) const {
+    const auto found = first.find(key);
+    return ini.Profile()->LineAt(found == first.end() ? header : found->second->at);
   }
-  const ProfileFile::KeyLine* title = FirstKey(*entry, "title");
-  if (title == nullptr || title->value.empty())
-    findings.Add(kError, file, profile.LineAt(title == nullptr ? entry->at : title->at),
+  // The value as setup writes it into aircraft.cfg.
+  std::string Value(const char* key) const {
+    return AsReadBack(ReadLiveryValue(ini.path.c_str(), key, aircraft.path.c_str()));
+  }
+  TextEncoding ValueEncoding() const { return ProfileEncoding(aircraft.path.c_str()); }
+  // The value as livery.ini spells it, for the findings.
+  std::string Said(const char* key) const {
+    const auto found = first.find(key);
+    return found == first.end() ? std::string() : AsReadBack(std::string(found->second->value));
+  }
+};
+
+// Everything about livery.ini on its own; false when it holds no entry.
+bool CheckDescription(Livery& livery, Findings& findings) {
+  const std::string& file = livery.ini.shown;
+  const ProfileFile& profile = *livery.ini.Profile();
+  const std::vector<std::size_t> headers = profile.HeadersOf(EntrySectionName(0));
+  if (headers.empty()) {
+    findings.Add(kError, file, 0, "no [fltsim.0] section: setup would register two entries without values");
+    return false;
+  }
+  livery.header = headers.front();
+  livery.keys = profile.KeysOf(EntrySectionName(0));
+  livery.first.reserve(livery.keys.size());
+  for (const ProfileFile::KeyLine& key : livery.keys) livery.first.emplace(key.name, &key);
+
+  const auto title = livery.first.find("title");
+  if (title == livery.first.end() || title->second->value.empty())
+    findings.Add(kError, file, livery.LineOf("title"),
                  "'title' is empty: the entries would be titled \" Full\" and \" 2D\", the same for every "
                  "untitled livery");
 
-  const bool converted = aircraft.Profile() != nullptr && livery.encoding == TextEncoding::Utf8 &&
-                         aircraft.encoding == TextEncoding::CodePage;
-  std::vector<std::string_view> seen;
-  for (const ProfileFile::KeyLine& key : entry->keys) {
-    const auto earlier = std::find_if(seen.begin(), seen.end(),
-                                      [&](std::string_view name) { return EqualsNoCase(name, key.name); });
-    if (earlier != seen.end()) {
+  const bool converted = livery.aircraft.Profile() != nullptr && livery.ini.encoding == TextEncoding::Utf8 &&
+                         livery.aircraft.encoding == TextEncoding::CodePage;
+  for (const ProfileFile::KeyLine& key : livery.keys) {
+    const ProfileFile::KeyLine* seen = livery.first.find(key.name)->second;
+    if (seen != &key) {
       findings.Add(kWarning, file, profile.LineAt(key.at),
                    Quoted(key.name) + " is given twice: a read sees only the first, at line " +
-                       std::to_string(profile.LineAt(FirstKey(*entry, key.name)->at)));
+                       std::to_string(profile.LineAt(seen->at)));
       continue;
     }
-    seen.push_back(key.name);
     if (!IsEntryKey(key.name)) {
+      if (IsSimulatorKey(key.name)) {
+        findings.Add(kNote, file, profile.LineAt(key.at),
+                     Quoted(key.name) + " is a key that the simulator reads, but setup writes only its " +
+                         std::to_string(std::size(LiveryKeyTable)) + " keys: it will not arrive");
+        continue;
+      }
       std::string text = Quoted(key.name) + " is not a key of an entry: setup ignores it";
       // The nearest key within two edits, the first of the table's order on a tie.
       const char* nearest = nullptr;
@@ -223,83 +398,236 @@ const ProfileFile::SectionLines* CheckDescription(const Opened& livery,
   }
   std::string absent;
   for (const char* key : LiveryKeyTable)
-    if (FirstKey(*entry, key) == nullptr) absent += (absent.empty() ? "" : ", ") + std::string(key);
+    if (livery.first.find(key) == livery.first.end())
+      absent += (absent.empty() ? "" : ", ") + std::string(key);
   if (!absent.empty())
-    findings.Add(kNote, file, profile.LineAt(entry->at),
+    findings.Add(kNote, file, profile.LineAt(livery.header),
                  "keys absent, which the entries get empty: " + absent);
-  return entry;
+  for (std::size_t h = 1; h < headers.size(); ++h)
+    findings.Add(kWarning, file, profile.LineAt(headers[h]),
+                 "[fltsim.0] is given again: setup reads only the first, at line " +
+                     std::to_string(profile.LineAt(headers.front())) + ", and ignores what this one holds");
+  return true;
+}
+
+// Where a finding about a value is told: the file and line that give it.
+struct Place {
+  std::string file;
+  std::size_t line;
+};
+
+// The rules below hold one entry's value against the aircraft's folder, as
+// the simulator loads that entry, whichever file gives the value.
+
+// A texture folder's texture.cfg: each fallback folder that it names,
+// where the simulator looks for it, relative to the texture folder. A
+// fallback that leads out of the aircraft's folder (to the simulator's
+// shared textures) or is absolute cannot be seen from here and is left be.
+void CheckFallbacks(const std::string& aircraftFolder, const std::string& textureName,
+                    const FolderEntry& config, Findings& findings) {
+  const Opened textureConfig = Open(Joined(Joined(aircraftFolder, textureName), config.name));
+  const Closing closing{textureConfig};
+  const ProfileFile* profile = textureConfig.Profile();
+  if (profile == nullptr) return NotRead(textureConfig, "its fallback folders were not checked", findings);
+  for (const ProfileFile::KeyLine& key : profile->KeysOf("fltsim")) {
+    if (key.name.size() <= 9 || !EqualsNoCase(key.name.substr(0, 9), "fallback.") || key.value.empty())
+      continue;
+    const std::string_view value = key.value;
+    if (value[0] == '\\' || value[0] == '/' || (value.size() > 1 && value[1] == ':')) continue;
+    // The folders on the way, from the aircraft's folder down.
+    std::vector<std::string> parts{textureName};
+    bool outside = false;
+    for (std::size_t at = 0; at <= value.size() && !outside;) {
+      const std::size_t end = std::min(value.find_first_of("\\/", at), value.size());
+      const std::string part(value.substr(at, end - at));
+      if (part == "..") {
+        if (parts.empty())
+          outside = true;
+        else
+          parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      at = end + 1;
+    }
+    if (outside) continue;
+    std::string folder = aircraftFolder;
+    bool found = true;
+    for (const std::string& part : parts) {
+      std::vector<FolderEntry> entries;
+      const FolderEntry* next = nullptr;
+      if (ListFolder(folder.c_str(), entries))
+        next = Find(entries, SoughtName(part, textureConfig.encoding), true);
+      if (next == nullptr) {
+        found = false;
+        break;
+      }
+      folder = Joined(folder, next->name);
+    }
+    if (!found)
+      findings.Add(kWarning, textureConfig.shown, profile->LineAt(key.at),
+                   Quoted(key.name) + " is " + Quoted(value) + ", but no such folder is there, seen from " +
+                       textureName + ": the simulator finds no textures in it");
+  }
+}
+
+// The texture folder that an entry names, as found in the aircraft's
+// folder: what the simulator can read from it. own: it is the livery's
+// own folder, which holds nothing else of use.
+void CheckTextureFolder(const std::string& aircraftFolder, const FolderEntry& texture, bool own,
+                        const Place& at, Findings& findings) {
+  std::vector<FolderEntry> held;
+  const std::string folder = Joined(aircraftFolder, texture.name);
+  if (!ListFolder(folder.c_str(), held)) return NotListed(folder, "its textures were not checked", findings);
+  const FolderEntry* config = FindPlain(held, "texture.cfg", false);
+  if (config != nullptr) {
+    CheckFallbacks(aircraftFolder, texture.name, *config, findings);
+    return;
+  }
+  if (HoldsImages(held)) return;
+  findings.Add(own ? kError : kWarning, at.file, at.line,
+               "the folder " + texture.name +
+                   " holds no image that the simulator reads (.bmp, .dds, .tga, .png, .jpg) and no "
+                   "texture.cfg that sends it elsewhere: the livery would show without its textures");
+}
+
+// A model folder: its model.cfg and the model file that its normal= names,
+// each missing one a finding of severity, which says what would not load.
+void CheckModelFolder(const std::string& aircraftFolder, const FolderEntry& model, Severity severity,
+                      const char* loads, const Place& at, Findings& findings) {
+  const std::string folder = Joined(aircraftFolder, model.name);
+  std::vector<FolderEntry> held;
+  if (!ListFolder(folder.c_str(), held)) return NotListed(folder, "its model was not checked", findings);
+  const FolderEntry* config = FindPlain(held, "model.cfg", false);
+  if (config == nullptr) {
+    findings.Add(severity, at.file, at.line, "the folder " + model.name + " holds no model.cfg: " + loads);
+    return;
+  }
+  const Opened modelConfig = Open(Joined(folder, config->name));
+  const Closing closing{modelConfig};
+  const ProfileFile* profile = modelConfig.Profile();
+  if (profile == nullptr) return NotRead(modelConfig, "the model that it names was not checked", findings);
+  for (const ProfileFile::KeyLine& key : profile->KeysOf("models")) {
+    if (!EqualsNoCase(key.name, "normal")) continue;
+    // A model elsewhere, named by a path, is not looked for: nothing here tells how it is reached.
+    if (key.value.empty() || key.value.find_first_of("\\/") != std::string_view::npos) break;
+    std::string file(key.value);
+    if (file.size() < 4 || !EqualsNoCase(std::string_view(file).substr(file.size() - 4), ".mdl"))
+      file += ".mdl";
+    if (Find(held, SoughtName(file, modelConfig.encoding), false) == nullptr)
+      findings.Add(severity, modelConfig.shown, profile->LineAt(key.at),
+                   "'normal' is " + Quoted(key.value) + ", but the folder holds no " + file + ": " + loads);
+    break;
+  }
+}
+
+// The values that the entries of aircraft.cfg give key, each once.
+std::vector<std::string> AircraftValues(const Livery& livery, const char* key) {
+  std::vector<std::string> values;
+  const ProfileFile* profile = livery.aircraft.Profile();
+  if (profile == nullptr) return values;
+  for (int number = 0;; ++number) {
+    const std::string section = EntrySectionName(number);
+    if (profile->Read(section, "title").empty()) break;
+    const std::string value = AsReadBack(std::string(profile->Read(section, key)));
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+  }
+  return values;
 }
 
 // What the entries name in the aircraft's folder: the flight model, the
-// model, textures, panel and sound, as the simulator looks for them.
-void CheckAircraftFolder(const Opened& livery, const ProfileFile::SectionLines& entry,
-                         const std::string& aircraftFolder, const std::string& liveryFolder,
-                         Findings& findings) {
-  std::vector<FolderEntry> present;
-  if (!ListFolder(aircraftFolder.c_str(), present)) return;
-  const auto lineOf = [&](const char* key) {
-    const ProfileFile::KeyLine* found = FirstKey(entry, key);
-    return livery.Profile()->LineAt(found == nullptr ? entry.at : found->at);
-  };
-  const auto valueOf = [&](const char* key) {
-    const ProfileFile::KeyLine* found = FirstKey(entry, key);
-    return found == nullptr ? std::string() : std::string(found->value);
-  };
+// model, textures, panel and sound, as the simulator looks for them. Each
+// rule holds one entry's values against the folder, as the simulator
+// loads that entry.
+void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& present, Findings& findings) {
+  const TextEncoding encoding = livery.ValueEncoding();
   const auto folderFor = [](const char* stem, const std::string& value) {
     return value.empty() ? std::string(stem) : std::string(stem) + "." + value;
   };
-  const std::string& file = livery.shown;
+  const std::string& file = livery.ini.shown;
 
-  const std::string sim = valueOf("sim");
-  if (!sim.empty() && !Holds(present, sim + ".air", false))
-    findings.Add(kError, file, lineOf("sim"),
-                 "'sim' is " + Quoted(sim) + ", but the aircraft's folder holds no " + sim +
+  const std::string sim = livery.Value("sim");
+  const std::string simSaid = livery.Said("sim");
+  if (!sim.empty() && Find(present, SoughtName(sim + ".air", encoding), false) == nullptr)
+    findings.Add(kError, file, livery.LineOf("sim"),
+                 "'sim' is " + Quoted(simSaid) + ", but the aircraft's folder holds no " + simSaid +
                      ".air: the aircraft would not load");
 
-  const std::string model = valueOf("model");
-  if (!Holds(present, folderFor("model", model), true))
-    findings.Add(kError, file, lineOf("model"),
-                 "'model' is " + Quoted(model) + ", but the aircraft's folder holds no folder " +
-                     folderFor("model", model) + ": the aircraft would not load");
-  const std::string model2D = model + VariantTable[1].model;
-  if (!Holds(present, "model." + model2D, true))
-    findings.Add(kWarning, file, lineOf("model"),
+  const std::string model = livery.Value("model");
+  const std::string modelSaid = livery.Said("model");
+  if (const FolderEntry* found = Find(present, SoughtName(folderFor("model", model), encoding), true))
+    CheckModelFolder(livery.aircraftFolder, *found, kError, "the aircraft would not load",
+                     {file, livery.LineOf("model")}, findings);
+  else
+    findings.Add(kError, file, livery.LineOf("model"),
+                 "'model' is " + Quoted(modelSaid) + ", but the aircraft's folder holds no folder " +
+                     folderFor("model", modelSaid) + ": the aircraft would not load");
+  const std::string model2D = modelSaid + VariantTable[1].model;
+  if (const FolderEntry* found =
+          Find(present, SoughtName("model." + model + VariantTable[1].model, encoding), true))
+    CheckModelFolder(livery.aircraftFolder, *found, kWarning, "the 2D-only entry would not load",
+                     {file, livery.LineOf("model")}, findings);
+  else
+    findings.Add(kWarning, file, livery.LineOf("model"),
                  "the 2D-only entry's model is " + Quoted(model2D) +
                      ", but the aircraft's folder holds no folder model." + model2D +
                      ": that entry would not load");
 
-  const std::string texture = valueOf("texture");
+  // The livery's own folder, where it is one of the aircraft's texture folders.
+  FileSnapshot ownIni{};
+  const FolderEntry* own = nullptr;
+  if (SnapshotFile(livery.ini.path.c_str(), ownIni))
+    for (const FolderEntry& entry : present) {
+      FileSnapshot ini{};
+      if (entry.isFolder && entry.name.size() > 8 && EqualsNoCase(entry.name.substr(0, 8), "texture.") &&
+          SnapshotFile(Joined(Joined(livery.aircraftFolder, entry.name), "livery.ini").c_str(), ini) &&
+          ini.device == ownIni.device && ini.identity == ownIni.identity)
+        own = &entry;
+    }
+  std::vector<FolderEntry> ownEntries;
+  const bool ownImages = ListFolder(livery.folder.c_str(), ownEntries) && HoldsImages(ownEntries);
+
+  const std::string texture = livery.Said("texture");
   const std::string textureFolder = folderFor("texture", texture);
-  if (!Holds(present, textureFolder, true)) {
+  const FolderEntry* textures =
+      Find(present, SoughtName(folderFor("texture", livery.Value("texture")), encoding), true);
+  if (textures == nullptr) {
     std::string text = "'texture' is " + Quoted(texture) + ", but the aircraft's folder holds no folder " +
                        textureFolder + ": the livery would show without its textures";
-    std::vector<FolderEntry> own;
-    if (ListFolder(liveryFolder.c_str(), own) && HoldsImages(own))
+    if (own != nullptr && ownImages)
+      text +=
+          "; this folder, " + own->name + ", holds images: did you mean texture=" + own->name.substr(8) + "?";
+    else if (ownImages)
       text += "; this folder holds images, but the simulator reads them from " + textureFolder +
               ", not from here: name this folder " + textureFolder;
-    findings.Add(kError, file, lineOf("texture"), text);
+    findings.Add(kError, file, livery.LineOf("texture"), text);
+  } else {
+    if (own != nullptr && own != textures && ownImages)
+      findings.Add(kWarning, file, livery.LineOf("texture"),
+                   "'texture' is " + Quoted(texture) + ", but this livery's images are in its own folder " +
+                       own->name + ": the simulator would show it in the paint of " + textures->name +
+                       "; did you mean texture=" + own->name.substr(8) + "?");
+    CheckTextureFolder(livery.aircraftFolder, *textures, own == textures, {file, livery.LineOf("texture")},
+                       findings);
   }
 
   for (const char* stem : {"panel", "sound"}) {
-    const std::string value = valueOf(stem);
-    if (!Holds(present, folderFor(stem, value), true))
-      findings.Add(kWarning, file, lineOf(stem),
-                   Quoted(stem) + " is " + Quoted(value) + ", but the aircraft's folder holds no folder " +
-                       folderFor(stem, value));
+    if (Find(present, SoughtName(folderFor(stem, livery.Value(stem)), encoding), true) != nullptr) continue;
+    const std::string value = livery.Said(stem);
+    // An aircraft whose own entries lack the folder just as well (many an
+    // AI aircraft has no panel and no sound) works without it.
+    const std::vector<std::string> theirs = AircraftValues(livery, stem);
+    const bool aircraftHasOne =
+        livery.aircraft.Profile() == nullptr ||
+        std::any_of(theirs.begin(), theirs.end(), [&](const std::string& name) {
+          return Find(present, SoughtName(folderFor(stem, name), livery.aircraft.encoding), true) != nullptr;
+        });
+    std::string text = Quoted(stem) + " is " + Quoted(value) +
+                       ", but the aircraft's folder holds no folder " + folderFor(stem, value);
+    if (!aircraftHasOne) text += ", nor the folder that any of the aircraft's own entries names";
+    findings.Add(aircraftHasOne ? kWarning : kNote, file, livery.LineOf(stem), text);
   }
 }
-
-// Titles without regard to ASCII case, as setup and uninstall match them.
-struct FoldedHash {
-  std::size_t operator()(std::string_view text) const {
-    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211u;
-    return static_cast<std::size_t>(hash);
-  }
-};
-struct FoldedEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
-};
 
 // The entries of an aircraft.cfg that the simulator reads: from [fltsim.0]
 // up to the first number without a titled section; each with the offset of
@@ -323,9 +651,10 @@ std::vector<Entry> EntriesRead(const ProfileFile& profile, int& firstFree) {
 
 std::string Header(int number) { return "[" + EntrySectionName(number) + "]"; }
 
-// aircraft.cfg's entries against the livery's: a takeover, the livery
-// registered already, gaps, sections given twice and titles used twice.
-// One pass over the entries and one over the headers.
+// aircraft.cfg's entries against the livery's: an entry of the livery's
+// title for other textures, the livery registered already, gaps, sections
+// given twice and titles used twice. One pass over the entries and one
+// over the headers.
 void CheckEntries(const Opened& aircraft, const std::string (&titles)[kVariantCount],
                   const std::string& texture, Findings& findings) {
   const ProfileFile& profile = *aircraft.Profile();
@@ -333,7 +662,7 @@ void CheckEntries(const Opened& aircraft, const std::string (&titles)[kVariantCo
   int firstFree = 0;
   const std::vector<Entry> entries = EntriesRead(profile, firstFree);
 
-  std::unordered_map<std::string_view, int, FoldedHash, FoldedEqual> titled;  // each title's first entry
+  FoldedMap<int> titled;  // each title's first entry
   titled.reserve(entries.size());
   std::string registered;
   for (const Entry& entry : entries) {
@@ -341,11 +670,14 @@ void CheckEntries(const Opened& aircraft, const std::string (&titles)[kVariantCo
                                   [&](const std::string& title) { return EqualsNoCase(entry.title, title); });
     if (ours) {
       const std::string_view theirs = profile.Read(EntrySectionName(entry.number), "texture");
+      // Check cannot tell the livery's own earlier release from another
+      // livery that took its title: both readings are said.
       if (!EqualsNoCase(theirs, texture))
-        findings.Add(kError, file, profile.LineAt(entry.at),
+        findings.Add(kWarning, file, profile.LineAt(entry.at),
                      Header(entry.number) + " carries this livery's title " + Quoted(entry.title) +
                          " with 'texture' " + Quoted(theirs) + ", not " + Quoted(texture) +
-                         ": setup would take another livery's entry over");
+                         ": if it is an earlier version of this livery, setup brings it up to date in place; "
+                         "if it is another livery's, give this livery a title of its own");
       else
         registered += (registered.empty() ? "" : " and ") + Header(entry.number);
     }
@@ -374,25 +706,44 @@ void CheckEntries(const Opened& aircraft, const std::string (&titles)[kVariantCo
   }
 }
 
-// The livery's titles in the aircraft beside this one: every title must be
-// unique among all the simulator's aircraft.
+// The livery's titles in the aircraft beside this one, each folder's
+// aircraft.cfg found without regard to case, as Windows finds it: the
+// simulator shows one entry of a title among all its aircraft. A folder
+// that holds such a file which cannot be read is named, not passed over.
 void CheckOtherAircraft(const Opened& aircraft, const std::string& aircraftFolder,
                         const std::string (&titles)[kVariantCount], Findings& findings) {
-  const std::string parent = aircraftFolder + kPathSeparator + "..";
+  const std::string parent = Joined(aircraftFolder, "..");
   std::vector<FolderEntry> beside;
   FileSnapshot own{};
-  if (!ListFolder(parent.c_str(), beside) || !SnapshotFile(aircraft.path.c_str(), own)) return;
+  if (!SnapshotFile(aircraft.path.c_str(), own)) return;
+  if (!ListFolder(parent.c_str(), beside))
+    return NotListed(parent, "the livery's titles were not held against other aircraft", findings);
   std::sort(beside.begin(), beside.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   for (const FolderEntry& folder : beside) {
-    const std::string path = parent + kPathSeparator + folder.name + kPathSeparator + "aircraft.cfg";
-    FileSnapshot stands{};
-    if (!folder.isFolder || !SnapshotFile(path.c_str(), stands) ||
-        (stands.device == own.device && stands.identity == own.identity))
+    if (!folder.isFolder) continue;
+    const std::string path = Joined(parent, folder.name);
+    std::vector<FolderEntry> held;
+    const FolderEntry* config = nullptr;
+    if (!ListFolder(path.c_str(), held)) {
+      NotListed(path, "the livery's titles were not held against an aircraft.cfg in it", findings);
       continue;
-    const Opened other = Open(path);
+    }
+    if ((config = FindPlain(held, "aircraft.cfg", false)) == nullptr) continue;
+    const std::string configPath = Joined(path, config->name);
+    FileSnapshot stands{};
+    if (SnapshotFile(configPath.c_str(), stands) && stands.device == own.device &&
+        stands.identity == own.identity)
+      continue;
+    const Opened other = Open(configPath);
+    const Closing closing{other};
     const ProfileFile* profile = other.Profile();
-    if (profile == nullptr) continue;
+    if (profile == nullptr) {
+      findings.Add(kNote, other.shown, 0,
+                   "this aircraft's " + config->name +
+                       " could not be read: the livery's titles were not held against its entries");
+      continue;
+    }
     int firstFree = 0;
     for (const Entry& entry : EntriesRead(*profile, firstFree))
       for (const std::string& title : titles)
@@ -403,62 +754,88 @@ void CheckOtherAircraft(const Opened& aircraft, const std::string& aircraftFolde
                            ": a title must be unique among all the simulator's aircraft");
           break;
         }
-    DiscardProfile(path.c_str());
   }
 }
 
-// What setup would write, entry by entry.
-void Preview(const std::string& livery, const Opened& aircraft, std::string& out) {
+// What setup would write, entry by entry; verbose, the values too: every
+// key of a new entry, and the old and new value of each that changes.
+void Preview(const std::string& livery, const Opened& aircraft, bool verbose, std::string& out) {
   VariantPlan plan[kVariantCount];
   PlanEntries(livery.c_str(), aircraft.path.c_str(), plan);
   std::string titles[kVariantCount];
   ReadVariantTitles(livery.c_str(), aircraft.path.c_str(), titles);
   for (std::size_t v = 0; v < kVariantCount; ++v) {
     const VariantPlan& variant = plan[v];
-    out += "setup would put " + Quoted(titles[v]) + " into [" + EntrySectionName(variant.entry) + "] of " +
-           aircraft.shown + ", ";
+    const std::string section = EntrySectionName(variant.entry);
+    std::string line =
+        "setup would put " + Quoted(titles[v]) + " into [" + section + "] of " + aircraft.shown + ", ";
     if (!variant.inPlace)
-      out += "a new entry\n";
+      line += "a new entry";
     else if (variant.writes.empty())
-      out += "where it stands already: nothing changes\n";
+      line += "where it stands already: nothing changes";
     else
-      out += "where it stands already: " + std::to_string(variant.writes.size()) +
-             (variant.writes.size() == 1 ? " value changes\n" : " values change\n");
+      line += "where it stands already: " + std::to_string(variant.writes.size()) +
+              (variant.writes.size() == 1 ? " value changes" : " values change");
+    Print(out, line);
+    if (!verbose) continue;
+    for (const auto& [key, value] : variant.writes)
+      Print(out, variant.inPlace
+                     ? "    " + std::string(key) + ": " +
+                           Quoted(ReadProfileString(aircraft.path.c_str(), section.c_str(), key, "")) +
+                           " becomes " + Quoted(AsReadBack(value))
+                     : "    " + std::string(key) + "=" + value);
   }
 }
 
-void CheckLivery(const std::string& folder, std::string& out, Counts& counts) {
+void CheckLivery(const std::string& folder, bool verbose, std::string& out, Counts& counts) {
   Findings findings{out, counts};
-  const std::string aircraftFolder = folder + kPathSeparator + "..";
-  const Opened livery = Open(folder + kPathSeparator + "livery.ini");
-  const Opened aircraft = Open(aircraftFolder + kPathSeparator + "aircraft.cfg");
-  const std::string liveryUnreadable = Unreadable(livery, "livery.ini is missing or is not a readable file");
+  Livery livery;
+  livery.folder = folder;
+  livery.aircraftFolder = Joined(folder, "..");
+  livery.ini = Open(Joined(folder, "livery.ini"));
+  livery.aircraft = Open(Joined(livery.aircraftFolder, "aircraft.cfg"));
+  const Closing closeIni{livery.ini};
+  const Closing closeAircraft{livery.aircraft};
+  livery.aircraftShown = FolderOf(livery.aircraft.shown);
+  if (livery.aircraftShown.size() > 1 && IsPathSeparator(livery.aircraftShown.back()))
+    livery.aircraftShown.pop_back();
+
+  std::vector<FolderEntry> present;
+  const bool listed = ListFolder(livery.aircraftFolder.c_str(), present);
+  if (!listed)
+    findings.Add(kError, livery.aircraftShown, 0,
+                 "the aircraft's folder cannot be listed: nothing in it could be checked (the right to list "
+                 "it is missing, or it is no folder)");
+
+  const std::string liveryUnreadable =
+      Unreadable(livery.ini, "livery.ini is missing or is not a readable file");
+  if (!liveryUnreadable.empty()) findings.Add(kError, livery.ini.shown, 0, liveryUnreadable);
+  const FolderEntry* simConfig = listed && livery.aircraft.status == ProfileStatus::Missing
+                                     ? FindPlain(present, "sim.cfg", false)
+                                     : nullptr;
+  if (simConfig != nullptr)
+    findings.Add(kWarning, Joined(livery.aircraftShown, simConfig->name), 0,
+                 "the aircraft holds " + simConfig->name +
+                     ", not aircraft.cfg: setup edits only aircraft.cfg and would not register this livery; "
+                     "enter its entries into " +
+                     simConfig->name + " by hand");
   const std::string aircraftUnreadable =
-      Unreadable(aircraft,
+      Unreadable(livery.aircraft,
                  "aircraft.cfg is missing one folder up or is not a readable file: the livery folder belongs "
                  "inside the aircraft's folder");
-  if (!liveryUnreadable.empty()) findings.Add(kError, livery.shown, 0, liveryUnreadable);
-  if (!aircraftUnreadable.empty()) findings.Add(kError, aircraft.shown, 0, aircraftUnreadable);
+  if (!aircraftUnreadable.empty() && simConfig == nullptr)
+    findings.Add(kError, livery.aircraft.shown, 0, aircraftUnreadable);
 
-  const ProfileFile::SectionLines* entry = nullptr;
-  std::vector<ProfileFile::SectionLines> outline;
-  if (livery.Profile() != nullptr) {
-    outline = livery.Profile()->Outline();
-    entry = CheckDescription(livery, outline, aircraft, findings);
-  }
-  if (entry != nullptr) CheckAircraftFolder(livery, *entry, aircraftFolder, folder, findings);
-  if (entry != nullptr && aircraft.Profile() != nullptr) {
+  if (livery.ini.Profile() == nullptr || !CheckDescription(livery, findings)) return;
+  if (listed) CheckAircraftFolder(livery, present, findings);
+  if (livery.aircraft.Profile() != nullptr) {
     // The two files as setup reads them, through the same calls.
     std::string titles[kVariantCount];
-    ReadVariantTitles(livery.path.c_str(), aircraft.path.c_str(), titles);
-    const std::string texture =
-        AsReadBack(ReadLiveryValue(livery.path.c_str(), "texture", aircraft.path.c_str()));
-    CheckEntries(aircraft, titles, texture, findings);
-    CheckOtherAircraft(aircraft, aircraftFolder, titles, findings);
-    Preview(livery.path, aircraft, out);
+    ReadVariantTitles(livery.ini.path.c_str(), livery.aircraft.path.c_str(), titles);
+    CheckEntries(livery.aircraft, titles, livery.Value("texture"), findings);
+    CheckOtherAircraft(livery.aircraft, livery.aircraftFolder, titles, findings);
+    Preview(livery.ini.path, livery.aircraft, verbose, out);
   }
-  DiscardProfile(livery.path.c_str());
-  DiscardProfile(aircraft.path.c_str());
 }
 
 std::string Counted(int count, const char* what) {
@@ -469,6 +846,7 @@ std::string Counted(int count, const char* what) {
 
 int RunCheck(const std::vector<std::string>& args, std::string& out, std::string& errors) {
   bool strict = false;
+  bool verbose = false;
   bool options = true;
   std::vector<std::string> folders;
   for (const std::string& arg : args) {
@@ -476,11 +854,17 @@ int RunCheck(const std::vector<std::string>& args, std::string& out, std::string
       options = false;
     } else if (options && arg == "--strict") {
       strict = true;
+    } else if (options && arg == "--verbose") {
+      verbose = true;
     } else if (options && arg == "--help") {
       out += kUsage;
       return kCheckPassed;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
-      errors += "check: unknown option " + arg + "\n" + kUsage;
+      errors += "check: unknown option " + Escaped(arg) + "\n" + kUsage;
+      return kCheckUsage;
+    } else if (arg.empty()) {
+      // Not the root, which an empty path would come to.
+      errors += "check: an empty FOLDER names no folder\n" + std::string(kUsage);
       return kCheckUsage;
     } else {
       folders.push_back(arg);
@@ -500,7 +884,7 @@ int RunCheck(const std::vector<std::string>& args, std::string& out, std::string
   Counts counts;
   for (std::string folder : folders) {
     while (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
-    CheckLivery(folder, out, counts);
+    CheckLivery(folder, verbose, out, counts);
   }
   out += "check: " + Counted(counts.errors, "error") + ", " + Counted(counts.warnings, "warning") + "\n";
   const bool failed = counts.errors > 0 || (strict && counts.warnings > 0);

@@ -23,6 +23,31 @@ void Remove(const fs::path& path) { fs::remove_all(path); }
 
 void Append(const fs::path& file, const std::string& text) { WriteFile(file, ReadFile(file) + text); }
 
+// Moves the livery's folder to name, beside where it stood.
+void MoveLivery(CheckTree& t, const std::string& name) {
+  const fs::path moved = t.liveryFolder.parent_path() / name;
+  fs::rename(t.liveryFolder, moved);
+  t.liveryFolder = moved;
+}
+
+// A model folder that loads: its model.cfg and the model that it names.
+void AddModel(const fs::path& folder) {
+  fs::create_directories(folder);
+  WriteFile(folder / "model.cfg", "[models]\nnormal=Jet\n");
+  WriteFile(folder / "Jet.mdl", "model");
+}
+
+// Lets others into the tree, as the user without rights is run.
+void OpenToOthers(CheckTree& t) {
+  fs::permissions(t.temp.Path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+}
+
+// "Café", "été" and "ÉTÉ" in UTF-8 and "été" in code page 1252.
+constexpr char kCafe[] = "Caf\xC3\xA9";
+constexpr char kEte[] = "\xC3\xA9t\xC3\xA9";
+constexpr char kEteUpper[] = "\xC3\x89T\xC3\x89";
+constexpr char kEteCodePage[] = "\xE9t\xE9";
+
 }  // namespace
 
 CheckTree::CheckTree() {
@@ -33,6 +58,9 @@ CheckTree::CheckTree() {
     fs::create_directory(aircraftFolder / folder);
     WriteFile(aircraftFolder / folder / "placeholder.txt", folder);
   }
+  for (const char* folder : {"model", "model.2D"}) AddModel(aircraftFolder / folder);
+  for (const char* folder : {"texture.White", "texture.Blue"})
+    WriteFile(aircraftFolder / folder / "Jet_T.dds", "texture");
   WriteFile(Livery(), CheckLivery());
   WriteFile(liveryFolder / "Jet_T.dds", "texture");
   fs::create_directories(otherAircraft);
@@ -166,28 +194,50 @@ const std::vector<CheckCase>& CheckCases() {
         "texture.Red, not from here: name this folder texture.Red"},
        1,
        0},
-      {"no panel and no sound",
+      {"an aircraft without panel and sound, whose own entries name none either",
        [](CheckTree& t) {
          Remove(t.aircraftFolder / "panel");
          Remove(t.aircraftFolder / "sound");
        },
-       {"{livery}:5: warning: 'panel' is '', but the aircraft's folder holds no folder panel",
-        "{livery}:6: warning: 'sound' is '', but the aircraft's folder holds no folder sound"},
+       {"{livery}:5: note: 'panel' is '', but the aircraft's folder holds no folder panel, nor the folder "
+        "that "
+        "any of the aircraft's own entries names",
+        "{livery}:6: note: 'sound' is '', but the aircraft's folder holds no folder sound, nor the folder "
+        "that "
+        "any of the aircraft's own entries names"},
+       0,
+       0,
+       {"--strict"}},
+      {"a panel and a sound that the aircraft's own entries have and the livery's lack",
+       [](CheckTree& t) {
+         WriteFile(t.Livery(), CheckLivery({{"panel", "Red"}, {"sound", "Red"}}));
+       },
+       {"{livery}:5: warning: 'panel' is 'Red', but the aircraft's folder holds no folder panel.Red",
+        "{livery}:6: warning: 'sound' is 'Red', but the aircraft's folder holds no folder sound.Red"},
        0,
        2},
       {"a warning with strict",
-       [](CheckTree& t) { Remove(t.aircraftFolder / "panel"); },
-       {"{livery}:5: warning: 'panel' is '', but the aircraft's folder holds no folder panel"},
+       [](CheckTree& t) {
+         WriteFile(t.Livery(), CheckLivery({{"panel", "Red"}}));
+       },
+       {"{livery}:5: warning: 'panel' is 'Red', but the aircraft's folder holds no folder panel.Red"},
        0,
        1,
        {"--strict"},
        1},
-      {"another livery's entry under this livery's title",
-       [](CheckTree& t) { Append(t.Config(), "[fltsim.2]\ntitle=Jet Red Full\ntexture=Blue\n"); },
-       {"{aircraft}:13: error: [fltsim.2] carries this livery's title 'Jet Red Full' with 'texture' 'Blue', "
-        "not 'Red': setup would take another livery's entry over"},
-       1,
-       0},
+      {"an earlier version of this livery, or another livery's entry, under this livery's titles",
+       [](CheckTree& t) {
+         Append(t.Config(),
+                "[fltsim.2]\ntitle=Jet Red Full\ntexture=Red_v1\n[fltsim.3]\ntitle=Jet Red "
+                "2D\ntexture=Red_v1\n");
+       },
+       {"{aircraft}:13: warning: [fltsim.2] carries this livery's title 'Jet Red Full' with 'texture' "
+        "'Red_v1', not 'Red': if it is an earlier version of this livery, setup brings it up to date in "
+        "place; if it is another livery's, give this livery a title of its own",
+        "setup would put 'Jet Red Full' into [fltsim.2] of {aircraft}, where it stands already: 4 values "
+        "change"},
+       0,
+       2},
       {"the livery registered already",
        [](CheckTree& t) {
          Append(t.Config(), Entry(2, {{"title", "Jet Red Full"},
@@ -235,6 +285,218 @@ const std::vector<CheckCase>& CheckCases() {
         "unique among all the simulator's aircraft"},
        0,
        1},
+
+      // Names beyond ASCII: the value as setup writes it into aircraft.cfg
+      // against the folder's name as the system lists it.
+      {"a folder named beyond ASCII, livery.ini in UTF-8",
+       [](CheckTree& t) {
+         const std::string cafe = kCafe;
+         WriteFile(t.Livery(), CheckLivery({{"sim", "J\xC3\xA9t"},
+                                            {"model", cafe},
+                                            {"panel", cafe},
+                                            {"sound", cafe},
+                                            {"texture", cafe}}));
+         MoveLivery(t, "texture." + cafe);
+         WriteFile(t.aircraftFolder / "J\xC3\xA9t.air", "flight model");
+         AddModel(t.aircraftFolder / ("model." + cafe));
+         AddModel(t.aircraftFolder / ("model." + cafe + "2D"));
+         fs::create_directory(t.aircraftFolder / ("panel." + cafe));
+         fs::create_directory(t.aircraftFolder / ("sound." + cafe));
+       },
+       {"setup would put 'Jet Red Full' into [fltsim.2] of {aircraft}, a new entry"},
+       0,
+       0,
+       {"--strict"}},
+      {"a folder named beyond ASCII in another case, livery.ini in UTF-8",
+       [](CheckTree& t) {
+         WriteFile(t.Livery(), CheckLivery({{"texture", kEte}}));
+         MoveLivery(t, std::string("texture.") + kEteUpper);
+       },
+       {"setup would put 'Jet Red Full' into [fltsim.2] of {aircraft}, a new entry"},
+       0,
+       0,
+       {"--strict"}},
+      {"a folder named beyond ASCII in another case, livery.ini in the code page",
+       [](CheckTree& t) {
+         WriteFile(t.Livery(), CheckLivery({{"texture", kEteCodePage}}));
+         MoveLivery(t, std::string("texture.") + kEteUpper);
+       },
+       {"setup would put 'Jet Red Full' into [fltsim.2] of {aircraft}, a new entry"},
+       0,
+       0,
+       {"--strict"}},
+      {"a folder beyond ASCII that the value does not name",
+       [](CheckTree& t) {
+         WriteFile(t.Livery(), CheckLivery({{"texture", kEte}}));
+         MoveLivery(t, std::string("texture.") + kEteUpper + "s");
+       },
+       {std::string("{livery}:7: error: 'texture' is '") + kEte +
+        "', but the aircraft's folder holds no folder texture." + kEte +
+        ": the livery would show without its textures; this folder, texture." + kEteUpper +
+        "s, holds images: did you mean texture=" + kEteUpper + "s?"},
+       1,
+       0},
+
+      {"keys that the simulator reads and setup does not carry",
+       [](CheckTree& t) {
+         Append(t.Livery(),
+                "ui_typerole=Jet\nui_createdby=Author\natc_parking_codes=EX\natc_id_enable=1\n"
+                "atc_id_font=Verdana\nprop_anim_ratio=1\nisUserSelectable=0\n");
+       },
+       {"{livery}:21: note: 'ui_typerole' is a key that the simulator reads, but setup writes only its 19 "
+        "keys: it will not arrive",
+        "{livery}:27: note: 'isUserSelectable' is a key that the simulator reads, but setup writes only its "
+        "19 keys: it will not arrive"},
+       0,
+       0,
+       {"--strict"}},
+      {"sim.cfg in place of aircraft.cfg",
+       [](CheckTree& t) { fs::rename(t.Config(), t.aircraftFolder / "sim.cfg"); },
+       {"{jet}/sim.cfg: warning: the aircraft holds sim.cfg, not aircraft.cfg: setup edits only aircraft.cfg "
+        "and would not register this livery; enter its entries into sim.cfg by hand"},
+       0,
+       1},
+
+      {"texture names another livery's folder",
+       [](CheckTree& t) {
+         WriteFile(t.Livery(), CheckLivery({{"texture", "Blue"}}));
+       },
+       {"{livery}:7: warning: 'texture' is 'Blue', but this livery's images are in its own folder "
+        "texture.Red: the simulator would show it in the paint of texture.Blue; did you mean texture=Red?"},
+       0,
+       1},
+      {"a second fltsim.0 in livery.ini",
+       [](CheckTree& t) { Append(t.Livery(), "\n[fltsim.0]\ntexture=Blue\n"); },
+       {"{livery}:22: warning: [fltsim.0] is given again: setup reads only the first, at line 1, and ignores "
+        "what this one holds"},
+       0,
+       1},
+      {"the livery's own texture folder without a texture",
+       [](CheckTree& t) { Remove(t.liveryFolder / "Jet_T.dds"); },
+       {"{livery}:7: error: the folder texture.Red holds no image that the simulator reads (.bmp, .dds, "
+        ".tga, "
+        ".png, .jpg) and no texture.cfg that sends it elsewhere: the livery would show without its "
+        "textures"},
+       1,
+       0},
+      {"another texture folder without a texture",
+       [](CheckTree& t) {
+         Remove(t.liveryFolder / "Jet_T.dds");
+         MoveLivery(t, "RedLivery");
+         Remove(t.aircraftFolder / "texture.White" / "Jet_T.dds");
+         WriteFile(t.Livery(), CheckLivery({{"texture", "White"}}));
+       },
+       {"{livery}:7: warning: the folder texture.White holds no image that the simulator reads (.bmp, .dds, "
+        ".tga, .png, .jpg) and no texture.cfg that sends it elsewhere: the livery would show without its "
+        "textures"},
+       0,
+       1},
+      {"texture.cfg with a fallback folder that is not there",
+       [](CheckTree& t) {
+         Remove(t.liveryFolder / "Jet_T.dds");
+         WriteFile(t.liveryFolder / "Texture.CFG",
+                   "[fltsim]\nfallback.1=..\\TEXTURE.white\nfallback.2=..\\texture.Gone\n"
+                   "fallback.3=..\\..\\..\\Texture\nfallback.4=C:\\Sim\\Texture\n");
+       },
+       {"{jet}/texture.Red/Texture.CFG:3: warning: 'fallback.2' is '..\\texture.Gone', but no such folder is "
+        "there, seen from texture.Red: the simulator finds no textures in it"},
+       0,
+       1},
+      {"a model folder without model.cfg",
+       [](CheckTree& t) { Remove(t.aircraftFolder / "model" / "model.cfg"); },
+       {"{livery}:4: error: the folder model holds no model.cfg: the aircraft would not load"},
+       1,
+       0},
+      {"a model.cfg that names a model file that is not there",
+       [](CheckTree& t) {
+         WriteFile(t.aircraftFolder / "model" / "model.cfg", "[models]\nnormal=Gone\n");
+         WriteFile(t.aircraftFolder / "model.2D" / "model.cfg", "[models]\nnormal=JET.MDL\n");
+       },
+       {"{jet}/model/model.cfg:2: error: 'normal' is 'Gone', but the folder holds no Gone.mdl: the aircraft "
+        "would not load"},
+       1,
+       0},
+      {"an aircraft folder that cannot be listed",
+       [](CheckTree& t) {
+         OpenToOthers(t);
+         fs::permissions(t.aircraftFolder,
+                         fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+         fs::permissions(t.aircraftFolder, fs::perms::owner_read, fs::perm_options::remove);
+       },
+       {"{jet}: error: the aircraft's folder cannot be listed: nothing in it could be checked (the right to "
+        "list it is missing, or it is no folder)"},
+       1,
+       0,
+       {},
+       1,
+       true},
+      {"a model folder that cannot be listed",
+       [](CheckTree& t) {
+         OpenToOthers(t);
+         fs::permissions(t.aircraftFolder / "model", fs::perms::owner_all);
+       },
+       {"{jet}/model: note: the folder cannot be listed: its model was not checked"},
+       0,
+       0,
+       {},
+       0,
+       true},
+      {"another aircraft whose aircraft.cfg cannot be read",
+       [](CheckTree& t) {
+         OpenToOthers(t);
+         fs::permissions(t.otherAircraft / "aircraft.cfg", fs::perms::none);
+       },
+       {"{other}: note: this aircraft's aircraft.cfg could not be read: the livery's titles were not held "
+        "against its entries"},
+       0,
+       0,
+       {},
+       0,
+       true},
+      {"the livery's title in another aircraft whose aircraft.cfg is spelled in capitals",
+       [](CheckTree& t) {
+         Append(t.otherAircraft / "aircraft.cfg", "[fltsim.1]\ntitle=Jet Red Full\n");
+         fs::rename(t.otherAircraft / "aircraft.cfg", t.otherAircraft / "AIRCRAFT.CFG");
+       },
+       {"{tree}/Prop/AIRCRAFT.CFG:3: warning: [fltsim.1] of this aircraft has the livery's title 'Jet Red "
+        "Full': a title must be unique among all the simulator's aircraft"},
+       0,
+       1},
+
+      // What check shows is what setup does.
+      {"a livery folder reached through a link",
+       [](CheckTree& t) {
+         fs::create_directory(t.temp.Path() / "links");
+         fs::create_directory_symlink(t.liveryFolder, t.temp.Path() / "links" / "RedLivery");
+         t.liveryFolder = t.temp.Path() / "links" / "RedLivery";
+         t.aircraftFolder = t.liveryFolder / "..";
+       },
+       {"setup would put 'Jet Red Full' into [fltsim.2] of {aircraft}, a new entry"},
+       0,
+       0},
+      {"a line end in the livery folder's name",
+       [](CheckTree& t) { MoveLivery(t, "Red\nfake.ini:1: error: forged"); },
+       {"{livery}:7: error: 'texture' is 'Red', but the aircraft's folder holds no folder texture.Red: the "
+        "livery would show without its textures; this folder holds images, but the simulator reads them from "
+        "texture.Red, not from here: name this folder texture.Red"},
+       1,
+       0},
+      {"the entries as setup would write them",
+       [](CheckTree& t) {
+         Append(t.Config(), Entry(2, {{"title", "Jet Red Full"},
+                                      {"sim", "Jet"},
+                                      {"texture", "Red"},
+                                      {"ui_type", "Jet"},
+                                      {"ui_variation", "Maroon"}}));
+       },
+       {"setup would put 'Jet Red Full' into [fltsim.2] of {aircraft}, where it stands already: 1 value "
+        "changes",
+        "    ui_variation: 'Maroon' becomes 'Red'",
+        "setup would put 'Jet Red 2D' into [fltsim.3] of {aircraft}, a new entry", "    title=Jet Red 2D",
+        "    model=2D", "    ui_type=Jet 2D only", "    visual_damage="},
+       0,
+       0,
+       {"--verbose"}},
   };
   return cases;
 }
@@ -261,12 +523,24 @@ std::string Counted(int count, const char* what) {
   return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
+// A path as the program shows it: each control character as \xNN.
+std::string Escaped(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+    shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? std::string(hex) : std::string(1, c);
+  }
+  return shown;
+}
+
 }  // namespace
 
 void ExpectCheckFinds(const Program& program, const CheckCase& c,
                       const std::function<std::string(const fs::path&)>& pathOf) {
   CheckTree tree;
   c.arrange(tree);
+  const Nobody nobody;
   const auto before = TreeBytes(tree.temp.Path());
   TempFolder output;
   const fs::path printed = output.Path() / "out.txt";
@@ -283,6 +557,7 @@ void ExpectCheckFinds(const Program& program, const CheckCase& c,
         const int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(none, 0);
         dup2(out, 1);
+        if (c.asAnotherUser) nobody.Become();
       },
       &errors);
   const std::vector<std::string> lines = LinesOf(ReadFile(printed));
@@ -292,9 +567,11 @@ void ExpectCheckFinds(const Program& program, const CheckCase& c,
   EXPECT_EQ(code, c.exit) << c.why << "\n" << shown.str() << errors;
   EXPECT_EQ(errors, "") << c.why;
   const std::pair<std::string, std::string> names[] = {
-      {"{livery}", pathOf(tree.liveryFolder / "livery.ini")},
-      {"{aircraft}", pathOf(tree.Config())},
-      {"{other}", pathOf(tree.otherAircraft / "aircraft.cfg")}};
+      {"{livery}", Escaped(pathOf(tree.liveryFolder / "livery.ini"))},
+      {"{aircraft}", Escaped(pathOf(tree.Config()))},
+      {"{other}", Escaped(pathOf(tree.otherAircraft / "aircraft.cfg"))},
+      {"{jet}", Escaped(pathOf(tree.aircraftFolder))},
+      {"{tree}", Escaped(pathOf(tree.temp.Path()))}};
   for (std::string expected : c.expected) {
     for (const auto& [name, path] : names)
       if (const std::size_t at = expected.find(name); at != std::string::npos)
@@ -303,6 +580,12 @@ void ExpectCheckFinds(const Program& program, const CheckCase& c,
         << c.why << ": no line\n  " << expected << "\nin\n"
         << shown.str();
   }
+  // No line forged by a name: each finding is about a file in the tree.
+  const std::string root = pathOf(tree.temp.Path());
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    EXPECT_TRUE(lines[i].rfind(root, 0) == 0 || lines[i].rfind("setup would put ", 0) == 0 ||
+                lines[i].rfind("    ", 0) == 0)
+        << c.why << ": a line of no finding\n  " << lines[i];
   const std::string summary = "check: " + Counted(c.errors, "error") + ", " + Counted(c.warnings, "warning");
   EXPECT_EQ(lines.empty() ? "" : lines.back(), summary) << c.why << "\n" << shown.str();
   EXPECT_EQ(TreeBytes(tree.temp.Path()), before) << c.why << ": the tree changed";

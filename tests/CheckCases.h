@@ -34,20 +34,24 @@ struct CheckCase {
   std::function<void(CheckTree&)> arrange;
   // Lines the output must hold, each whole; {livery}, {aircraft} and
   // {other} stand for livery.ini, aircraft.cfg and the other aircraft's
-  // aircraft.cfg, as the program names them.
+  // aircraft.cfg, {jet} for the aircraft's folder and {tree} for the
+  // folder that holds both aircraft, as the program names them.
   std::vector<std::string> expected;
   int errors;
   int warnings;
   std::vector<std::string> options = {};
   int exit = errors > 0 ? 1 : 0;
+  // Run as a user without the superuser's rights, whom permissions stop.
+  bool asAnotherUser = false;
 };
 inline void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.why; }
 const std::vector<CheckCase>& CheckCases();
 
 // Runs program (check, or check.exe under runner) on the tree's livery
 // folder as c arranges it and checks its lines, its summary and its exit
-// code, and that no byte and no name in the tree changed. pathOf names a
-// file as the program is given it.
+// code, that every other line names a file in the tree or shows what setup
+// would write, and that no byte and no name in the tree changed. pathOf
+// names a file as the program is given it.
 void ExpectCheckFinds(const Program& program, const CheckCase& c,
                       const std::function<std::string(const fs::path&)>& pathOf);
 

@@ -65,14 +65,23 @@ TEST(Check, PassesTheShippedExampleAndShowsWhatSetupWouldWrite) {
 TEST(Check, TakesOnlyItsOptionsAndFolders) {
   const Printed help = RunCheckProgram({"--help"}, "/");
   EXPECT_EQ(help.code, kCheckPassed);
-  EXPECT_EQ(help.out.rfind("usage: check [--strict] [FOLDER...]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("usage: check [--strict] [--verbose] [FOLDER...]\n", 0), 0u) << help.out;
   EXPECT_EQ(help.errors, "");
 
   const Printed unknown = RunCheckProgram({"--fix", "."}, "/");
   EXPECT_EQ(unknown.code, kCheckUsage);
   EXPECT_EQ(unknown.out, "");
-  EXPECT_EQ(unknown.errors.rfind("check: unknown option --fix\nusage: check [--strict] [FOLDER...]\n", 0), 0u)
+  EXPECT_EQ(unknown.errors.rfind(
+                "check: unknown option --fix\nusage: check [--strict] [--verbose] [FOLDER...]\n", 0),
+            0u)
       << unknown.errors;
+
+  // An empty FOLDER names no folder; it is not taken for the root.
+  const Printed empty = RunCheckProgram({""}, "/");
+  EXPECT_EQ(empty.code, kCheckUsage);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.errors.rfind("check: an empty FOLDER names no folder\nusage: check", 0), 0u)
+      << empty.errors;
 
   // Two liveries at once: the findings of each, then one summary of both.
   CheckTree first;

@@ -340,7 +340,16 @@ TEST(ProfileOutline, NamesEachHeaderAndKeyLineAtItsLine) {
     EXPECT_EQ(profile.LineAt(outline[1].keys[0].at), 8u);
     // Asked out of order too, and for the header that a read finds.
     EXPECT_EQ(profile.LineAt(profile.HeaderOf("FLTSIM.0")), 2u);
+    EXPECT_EQ(profile.LineAt(outline[1].keys[0].at), 8u);
+    EXPECT_EQ(profile.LineAt(outline[0].keys[0].at), 3u);
+    EXPECT_EQ(profile.LineAt(text.size() - 1), 8u);
     EXPECT_TRUE(profile.Outline(false)[1].keys.empty());
+    // Only the section that a read finds, and every header of a name.
+    const auto keys = profile.KeysOf("FltSim.0");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].value, "Jet Red");
+    EXPECT_TRUE(profile.KeysOf("fltsim.1").empty());
+    EXPECT_EQ(profile.HeadersOf("fltsim.0"), (std::vector<std::size_t>{outline[0].at, outline[1].at}));
   }
 }
 

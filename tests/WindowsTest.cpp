@@ -189,7 +189,10 @@ std::vector<CheckCase> WindowsCheckCases() {
   for (const CheckCase& c : CheckCases())
     for (const char* why :
          {"a clean livery", "a misspelt key", "textures in a folder the simulator does not read",
-          "another livery's entry under this livery's title", "the livery's title in another aircraft"})
+          "an earlier version of this livery, or another livery's entry, under this livery's titles",
+          "the livery's title in another aircraft", "a folder named beyond ASCII, livery.ini in UTF-8",
+          "a folder named beyond ASCII in another case, livery.ini in UTF-8",
+          "a folder named beyond ASCII in another case, livery.ini in the code page"})
       if (c.why == why) cases.push_back(c);
   return cases;
 }
