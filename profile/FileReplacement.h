@@ -64,8 +64,15 @@ bool BeginReplacement(const char* path, FileReplacement& replacement);
 // created under a name that no file had, into name, for this user,
 // administrators and the system alone, and held open for reading and
 // writing, sharing both but never deletion, so that no one can rename,
-// delete or swap it while the handle stays open; -1 where it cannot be made.
+// delete or swap it while a handle on it stays open; -1 where it cannot be
+// made.
 std::intptr_t NewFileBeside(const char* path, std::string& name);
+// Windows: once the run has written its new file name through handle, the
+// same file open again by name for reading alone, sharing reads and writes
+// but never deletion, so that the system's functions, which open it by name
+// to write it, need only let others read; handle is closed. -1, and nothing
+// held, where that fails or name no longer names that file.
+std::intptr_t KeepForReading(const std::string& name, std::intptr_t handle);
 // Windows: true while name names the file open as handle, a plain file
 // with no other link: what the system's calls that take a name reach.
 bool StillOwnFile(const std::string& name, std::intptr_t handle);

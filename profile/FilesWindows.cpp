@@ -386,6 +386,25 @@ std::intptr_t NewFileBeside(const char* path, std::string& name) {
   return reinterpret_cast<std::intptr_t>(file);
 }
 
+std::intptr_t KeepForReading(const std::string& name, std::intptr_t handle) {
+  const HANDLE written = reinterpret_cast<HANDLE>(handle);
+  FileSnapshot own{};
+  HANDLE reading = INVALID_HANDLE_VALUE;
+  // Opened by name while the written handle still keeps anyone from
+  // taking the name; checked to be the same file all the same.
+  if (OwnIdentity(written, own))
+    reading = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  FileSnapshot now{};
+  if (reading != INVALID_HANDLE_VALUE &&
+      !(SnapshotOf(reading, now) && now.device == own.device && now.identity == own.identity)) {
+    CloseHandle(reading);
+    reading = INVALID_HANDLE_VALUE;
+  }
+  CloseHandle(written);
+  return reinterpret_cast<std::intptr_t>(reading);
+}
+
 bool StillOwnFile(const std::string& name, std::intptr_t handle) {
   FileSnapshot own{};
   return OwnIdentity(reinterpret_cast<HANDLE>(handle), own) && SameFile(name, own);

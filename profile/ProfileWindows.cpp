@@ -6,7 +6,9 @@
 // file exactly as it was and a run that writes nothing leaves it untouched.
 //
 // The working copy is created new, for this user alone, and held open
-// from its making until it is deleted, without sharing deletion: no one can
+// from its making until it is deleted, without sharing deletion (and, once
+// written, for reading alone, so that the system's functions need only
+// share reading when they open it to write): no one can
 // swap its name for another file while the system's functions write it by
 // name, and before its bytes are taken it is checked to be the very file
 // that the run made. The system's calls on it wait for a hold, as those on
@@ -129,6 +131,14 @@ bool MakeWorkingCopy(const char* file, OpenedFile& opened) {
     DropWorkingCopy(opened);
     return false;
   }
+  // From here on held for reading alone, so as to refuse the system's
+  // functions no sharing but that of deletion.
+  const std::intptr_t reading = KeepForReading(name, reinterpret_cast<std::intptr_t>(opened.held.release()));
+  if (reading == -1) {
+    DropWorkingCopy(opened);
+    return false;
+  }
+  opened.held.reset(reinterpret_cast<HANDLE>(reading));
   opened.bytes = std::string();
   return true;
 }
