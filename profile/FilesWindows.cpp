@@ -89,7 +89,7 @@ bool TempFileIn(const std::string& folder, char (&name)[MAX_PATH]) {
     return false;
   }
 #endif
-  return GetTempFileNameA(folder.c_str(), "cfg", 0, name) != 0;
+  return GetTempFileNameA(folder.c_str(), kOwnFilePrefix, 0, name) != 0;
 }
 
 // A name beside target that no file has: the system's unique temporary
@@ -236,10 +236,16 @@ bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen) {
   if (file == INVALID_HANDLE_VALUE) return false;
   FileSnapshot stood{};
   bool read = SnapshotOf(file, stood);
+  // Refused before a byte is read; a file that grows meanwhile, at the bound.
+  const bool fits = read && stood.size <= kLargestFileRead;
+  if (read && !fits) seen = stood;
+  read = fits;
   bytes.clear();
+  if (read) bytes.reserve(static_cast<std::size_t>(stood.size));
   char chunk[65536];
   DWORD got = 0;
-  while (read && (read = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0)
+  while (read && (read = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0 &&
+         (read = bytes.size() + got <= kLargestFileRead))
     bytes.append(chunk, got);
   CloseHandle(file);
   if (read) seen = stood;
@@ -257,10 +263,39 @@ bool SnapshotFile(const char* path, FileSnapshot& seen) {
   return known;
 }
 
+namespace {
+
+// Opens path for what the replace does to it: write and delete. In a build
+// for the tests, PLAY_NO_DELETE_RIGHT plays access rules that let this run
+// write the file but not delete it: the open is denied, as CreateFile's
+// documentation gives a denied access. The system checks the rights before
+// other programs' sharing: a hold that refuses the deletion leaves the
+// rights granted, and is waited for at the write alone, as the replace
+// waits for it later.
+HANDLE OpenToReplace(const char* path) {
+#ifdef PLAY_SYSTEM_FAULTS
+  if (LacksTheRightToDelete()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+#endif
+  const HANDLE file =
+      CreateFileA(path, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD error = GetLastError();
+  if (file != INVALID_HANDLE_VALUE || (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION))
+    return file;
+  return OpenWhileHeld(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+}
+
+}  // namespace
+
 bool MayReplace(const char* path, const FileSnapshot& seen) {
   if (seen.readOnly) return false;
   if (ProtectedFromThisRun()) return false;
-  const HANDLE file = OpenWhileHeld(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  // The replace deletes the old file: a user who may write it but not
+  // delete it is refused for lack of rights, which the elevated run has.
+  const HANDLE file = OpenToReplace(path);
   if (file == INVALID_HANDLE_VALUE) {
     NoteRefusal();
     return false;
