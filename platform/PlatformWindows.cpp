@@ -278,7 +278,7 @@ void EndQuietlyOnFailure(const char* program, int code) {
     handle(OnPureCall);
   // Without the abort's message and its report to the system.
   if (const auto behave = SystemRoutine<unsigned (*)(unsigned, unsigned)>(runtime, "_set_abort_behavior"))
-    behave(0, 0x1 | 0x2);
+    behave(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
   PlayRuntimeFailure();
 }
 
@@ -401,11 +401,11 @@ bool NumberOfOwnFile(const std::string& file, const char* aircraft, unsigned& nu
   const std::string folder = FolderOf(PlainPath(aircraft));
   const std::size_t digits = folder.size() + std::strlen(kOwnFilePrefix);
   if (file.size() <= digits || file.compare(0, folder.size(), folder) != 0) return false;
-  unsigned value = 0;
-  std::size_t at = digits;
-  for (; at < file.size() && at < digits + 4 && std::isxdigit(static_cast<unsigned char>(file[at])); ++at)
-    value = value * 16 + static_cast<unsigned>(std::stoi(file.substr(at, 1), nullptr, 16));
-  if (at == digits || value == 0 || OwnFileOfNumber(value, aircraft) != file) return false;
+  std::size_t count = 0;
+  while (count < 4 && std::isxdigit(static_cast<unsigned char>(file[digits + count]))) ++count;
+  const auto value = static_cast<unsigned>(std::strtoul(file.substr(digits, count).c_str(), nullptr, 16));
+  // Formed again from the number, it must be the very same name.
+  if (value == 0 || OwnFileOfNumber(value, aircraft) != file) return false;
   number = value;
   return true;
 }
