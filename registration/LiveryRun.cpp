@@ -137,6 +137,7 @@ struct Result {
 // give the row of the line, which file it names (the files of the run's own
 // by the number that the system made the name from), and the first file
 // left behind; bits 30 and 31 stay clear, as the codes of a crash have them.
+// A run that registered and left nothing behind ends with a plain 0.
 constexpr unsigned kCodeBits = 0xFu;          // the documented code
 constexpr unsigned kOutcomeShift = 4;         // 4 bits: the row of ComplaintTable
 constexpr unsigned kConcernedShift = 8;       // 2 bits: a ConcernedFile
@@ -152,6 +153,7 @@ enum ConcernedFile { kConcernsAircraft, kConcernsLivery, kConcernsProgram, kConc
 
 // The exit code that hands result back; at names the run's files.
 int HandedBack(const Result& result, const Locations& at) {
+  if (result.outcome == kDone && result.leftBehind.empty() && !result.moreLeftBehind) return kRegistered;
   const std::string concerned = PlainPath(result.concerned);
   unsigned number = 0;
   unsigned code = kHandedBack | static_cast<unsigned>(ComplaintTable[result.outcome].exit) |
@@ -177,6 +179,10 @@ int HandedBack(const Result& result, const Locations& at) {
 // beside at's; false for a code that no run of ours hands back (one that
 // crashed, or ended some other way), which proves nothing.
 bool TakeBack(int exit, const Locations& at, Result& result) {
+  if (exit == kRegistered) {
+    result.outcome = kDone;
+    return true;
+  }
   const unsigned code = static_cast<unsigned>(exit);
   const unsigned outcome = code >> kOutcomeShift & 0xFu;
   if (exit < 0 || (code & ~kResultBits) != 0 || (code & kHandedBack) == 0 || outcome >= kOutcomeCount ||
