@@ -122,9 +122,15 @@ bool CanBeReplaced(const std::string& path) {
 // leaves the files as the documentation of ReplaceFile describes for that
 // error, given a backup name, and fails with it; with "-moved" behind the
 // number, the replaced file has gone to the backup name first; with
-// "-lost", it has gone altogether, which no documented failure does.
+// "-lost", it has gone altogether, which no documented failure does. Where
+// the run may not delete the file (PLAY_NO_DELETE_RIGHT), the replace is
+// denied, as it deletes the replaced file.
 bool SystemReplace(const std::string& target, const std::string& temp, const std::string& backup) {
 #ifdef PLAY_SYSTEM_FAULTS
+  if (LacksTheRightToDelete()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   if (const char* failure = std::getenv("PLAY_REPLACE_FAILURE")) {
     if (std::string(failure).find("-moved") != std::string::npos)
       MoveFileExA(target.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING);
