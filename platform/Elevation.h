@@ -1,10 +1,15 @@
-// Rights on Windows, shared by the platform calls and the file access below
-// them: a write refused because the user lacks the rights is noted, so that
-// the run can ask for its elevated run.
+// What the platform calls and the file access below them share on Windows:
+// rights, so that a write refused because the user lacks them is noted and
+// the run can ask for its elevated run; and how the run's own files are
+// named, so that the elevated run can hand their names back by number.
 #ifndef PLATFORM_ELEVATION_H
 #define PLATFORM_ELEVATION_H
 
 #include <windows.h>
+
+// The prefix of the system's unique names (GetTempFileName) for the files
+// that a run makes beside aircraft.cfg.
+constexpr char kOwnFilePrefix[] = "cfg";
 
 // After a failed system call: notes its refusal when it was for lack of
 // rights; the read-only mark is no such refusal.
@@ -22,5 +27,18 @@ bool ProtectedFromThisRun();
 // files. Null where the rights' library cannot be loaded; such a file is
 // then not made.
 SECURITY_ATTRIBUTES* OwnFilesSecurity();
+
+#ifdef PLAY_SYSTEM_FAULTS
+// In the builds for the tests: true where this run plays the faults of the
+// system that the environment asks for. The builds that play a user who is
+// not elevated play them in the elevated run alone, which the first run
+// reaches only through its refused write.
+bool PlaysSystemFaults();
+
+// PLAY_NO_DELETE_RIGHT: true where this run may write aircraft.cfg but not
+// delete or replace it, as access rules that grant a user writing alone
+// have it; in every run but the elevated one.
+bool LacksTheRightToDelete();
+#endif
 
 #endif

@@ -26,6 +26,7 @@ enum class ProfileStatus {
   Changed,      // another program changed the file since it was opened
   InUse,        // another program held the file past the wait for it
   Stranded,     // a failed replace moved the file aside and it could not be put back
+  TooLarge,     // larger than kLargestFileRead (FileAccess.h): not read
 };
 
 // How a profile file's text is encoded: 8-bit text in the platform's code
@@ -45,6 +46,21 @@ enum class ProgramPath {
 // program's (where anyone able to write there may have put one under a
 // system library's name).
 void RestrictLibrarySearch();
+
+// The second call of every program: from here on, a failure inside the
+// program (an abort, a failed check of the C runtime, an uncaught exception,
+// a fault) ends it at once with exit code, and a line naming program on its
+// standard error where it has one; never with a window that waits for
+// someone to close it, which nobody would see in a hidden run.
+void EndQuietlyOnFailure(const char* program, int code);
+
+// The program's arguments, its own name left out, each as a path in the
+// platform's code page names it: exact, or else its short form, which the
+// profile functions can be handed. False where one has neither; unnamable
+// then holds that argument as near as the code page can show it. argv is
+// what main was given, which Windows gives in the code page, letters it
+// lacks replaced; there the arguments are taken from the system in Unicode.
+bool GetProgramArguments(int argc, char** argv, std::vector<std::string>& args, std::string& unnamable);
 
 // The path separator that joins a folder and a file name.
 extern const char kPathSeparator[];
@@ -136,6 +152,19 @@ void DiscardProfile(const char* file);
 // program again with them, waits for it and returns its exit code. -1 when
 // none of that applies, or the user refused. Only the first run ever asks.
 int RunAgainWithMoreRights();
+
+// True in the run that RunAgainWithMoreRights started, whose exit code is
+// all that its starter learns of it.
+bool RunsWithMoreRights();
+
+// The number that names file, a file of this run's own made beside aircraft
+// under the system's unique name, into number (1 to 65535); false for any
+// other file.
+bool NumberOfOwnFile(const std::string& file, const char* aircraft, unsigned& number);
+
+// The file of a run's own beside aircraft that number names, as that run
+// named it; empty where the platform names its files otherwise.
+std::string OwnFileOfNumber(unsigned number, const char* aircraft);
 
 // Hands one line of text to whoever started the program, on its standard
 // error where it has one; nowhere otherwise.

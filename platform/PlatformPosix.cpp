@@ -20,6 +20,16 @@
 // Libraries here come from the system's own folders, never the program's.
 void RestrictLibrarySearch() {}
 
+// A failure here ends the program with its signal or the runtime's own
+// message on standard error; no window waits.
+void EndQuietlyOnFailure(const char*, int) {}
+
+// The arguments arrive as the bytes of their names, which are the paths.
+bool GetProgramArguments(int argc, char** argv, std::vector<std::string>& args, std::string&) {
+  args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return true;
+}
+
 const char kPathSeparator[] = "/";
 
 bool IsPathSeparator(char c) { return c == '/'; }
@@ -136,6 +146,14 @@ std::string ConvertText(const std::string& text, TextEncoding from, TextEncoding
 
 // Here the rights to a file are the user's own; nothing is asked for.
 int RunAgainWithMoreRights() { return -1; }
+
+bool RunsWithMoreRights() { return false; }
+
+// The run's own files here have names of the target's own plus a suffix,
+// and no run hands them on by number.
+bool NumberOfOwnFile(const std::string&, const char*, unsigned&) { return false; }
+
+std::string OwnFileOfNumber(unsigned, const char*) { return std::string(); }
 
 void ReportToCaller(const char* line) {
   const std::string text = std::string(line) + "\n";

@@ -20,12 +20,18 @@
 // After the system header, which it builds on.
 #include <shellapi.h>
 
+#include <cctype>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "Elevation.h"
+#include "Paths.h"
 #include "Platform.h"
 
 namespace {
@@ -147,6 +153,65 @@ bool InCodePage(const std::wstring& wide, std::string& narrow) {
   return again == wide;
 }
 
+// The path in the ANSI code page for a message only, the letters that do
+// not convert replaced: it is never opened.
+std::string Shown(const std::wstring& wide) {
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), size, &narrow[0], length, nullptr, nullptr);
+  return narrow;
+}
+
+// The path as it is, or else its short form, which holds only plain
+// letters where the volume keeps short names; false where neither is exact
+// in the code page.
+bool NamableInCodePage(const std::wstring& path, std::string& narrow) {
+  return InCodePage(path, narrow) || InCodePage(ShortPath(path), narrow);
+}
+
+// What ends the program on a failure inside it: its exit code and its line.
+int failureCode = 1;
+std::string* failureLine = nullptr;
+
+// Ends the program at once, with nothing that could fail again on the way:
+// the line was formed beforehand.
+[[noreturn]] void EndOnFailure() {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD written = 0;
+  if (failureLine != nullptr && error != nullptr && error != INVALID_HANDLE_VALUE)
+    WriteFile(error, failureLine->data(), static_cast<DWORD>(failureLine->size()), &written, nullptr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(failureCode));
+  _exit(failureCode);
+}
+
+void OnAbort(int) { EndOnFailure(); }
+
+void __cdecl OnInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned, std::uintptr_t) {
+  EndOnFailure();
+}
+
+void __cdecl OnPureCall() { EndOnFailure(); }
+
+LONG WINAPI OnFault(EXCEPTION_POINTERS*) { EndOnFailure(); }
+
+#ifdef PLAY_SYSTEM_FAULTS
+// A build for the tests: PLAY_RUNTIME_FAILURE=abort, exception or fault
+// fails here, as a bug or exhausted memory would later in the run: the C
+// runtime's abort, an exception that nothing catches (as memory that runs
+// out throws), or an access to no memory.
+void PlayRuntimeFailure() {
+  const char* failure = std::getenv("PLAY_RUNTIME_FAILURE");
+  if (failure == nullptr || !PlaysSystemFaults()) return;
+  const std::string how = failure;
+  if (how == "abort") std::abort();
+  if (how == "exception") throw std::bad_alloc();
+  if (how == "fault") *static_cast<volatile int*>(nullptr) = 0;
+}
+#else
+void PlayRuntimeFailure() {}
+#endif
+
 // Copies text into path of size, cut to fit; true when it fitted whole.
 bool CopyCut(const std::string& text, char* path, std::size_t size) {
   const std::size_t length = text.size() < size ? text.size() : size - 1;
@@ -163,7 +228,7 @@ void NoteRefusal() {
 
 #ifdef PLAY_UNELEVATED_USER
 bool ProtectedFromThisRun() {
-  if (IsElevatedRun()) return false;
+  if (IsElevatedRun() || LacksTheRightToDelete()) return false;
   SetLastError(ERROR_ACCESS_DENIED);
   NoteRefusal();
   return true;
@@ -207,11 +272,49 @@ SECURITY_ATTRIBUTES* OwnFilesSecurity() {
   return &security;
 }
 
+#ifdef PLAY_SYSTEM_FAULTS
+#ifdef PLAY_UNELEVATED_USER
+bool PlaysSystemFaults() { return IsElevatedRun(); }
+#else
+bool PlaysSystemFaults() { return true; }
+#endif
+
+bool LacksTheRightToDelete() { return std::getenv("PLAY_NO_DELETE_RIGHT") != nullptr && !IsElevatedRun(); }
+#endif
+
 void RestrictLibrarySearch() {
   // Looked up, so that the program still starts where the call is missing.
   const auto restrict =
       SystemRoutine<BOOL(WINAPI*)(DWORD)>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
   if (restrict == nullptr || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+}
+
+void EndQuietlyOnFailure(const char* program, int code) {
+  failureCode = code;
+  static std::string line = std::string(program) + ": the program stopped on an error of its own\r\n";
+  failureLine = &line;
+  // No box of the system's for a fault or a missing disk, and none of the
+  // runtime's: its messages go to standard error, and its abort, its checks
+  // of parameters and its pure virtual calls end here. The runtime's
+  // handlers are looked up: older versions of the system's msvcrt lack them.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(OnFault);
+  _set_error_mode(_OUT_TO_STDERR);
+  std::signal(SIGABRT, OnAbort);
+  std::set_terminate(EndOnFailure);
+  const HMODULE runtime = GetModuleHandleW(L"msvcrt.dll");
+  using InvalidParameter =
+      void(__cdecl*)(const wchar_t*, const wchar_t*, const wchar_t*, unsigned, std::uintptr_t);
+  if (const auto handle =
+          SystemRoutine<InvalidParameter (*)(InvalidParameter)>(runtime, "_set_invalid_parameter_handler"))
+    handle(OnInvalidParameter);
+  using PureCall = void(__cdecl*)();
+  if (const auto handle = SystemRoutine<PureCall (*)(PureCall)>(runtime, "_set_purecall_handler"))
+    handle(OnPureCall);
+  // Without the abort's message and its report to the system.
+  if (const auto behave = SystemRoutine<unsigned (*)(unsigned, unsigned)>(runtime, "_set_abort_behavior"))
+    behave(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
+  PlayRuntimeFailure();
 }
 
 const char kPathSeparator[] = "\\";
@@ -228,21 +331,35 @@ ProgramPath GetProgramPath(char* path, std::size_t size) {
   path[0] = '\0';
   const std::wstring own = OwnPath();
   if (own.empty()) return ProgramPath::Unknown;
-  // The path as it is, or else its short form, which holds only plain
-  // letters where the volume keeps short names.
   std::string narrow;
-  if (InCodePage(own, narrow) || InCodePage(ShortPath(own), narrow))
+  if (NamableInCodePage(own, narrow))
     return CopyCut(narrow, path, size) ? ProgramPath::Found : ProgramPath::Unknown;
-  // For the message only: the path with the letters that do not convert
-  // replaced, which is never opened.
-  const int length =
-      WideCharToMultiByte(CP_ACP, 0, own.data(), static_cast<int>(own.size()), nullptr, 0, nullptr, nullptr);
-  narrow.assign(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0)
-    WideCharToMultiByte(CP_ACP, 0, own.data(), static_cast<int>(own.size()), &narrow[0], length, nullptr,
-                        nullptr);
-  CopyCut(narrow, path, size);
+  CopyCut(Shown(own), path, size);
   return ProgramPath::Unnamable;
+}
+
+bool GetProgramArguments(int, char**, std::vector<std::string>& args, std::string& unnamable) {
+  // The system's own split of the command line, in Unicode: the arguments
+  // that the runtime hands main have lost the letters that the code page
+  // lacks, and may name another folder.
+  args.clear();
+  unnamable.clear();
+  const auto split =
+      SystemRoutine<LPWSTR*(WINAPI*)(LPCWSTR, int*)>(SystemLibrary(L"shell32.dll"), "CommandLineToArgvW");
+  int count = 0;
+  LPWSTR* const wide = split == nullptr ? nullptr : split(GetCommandLineW(), &count);
+  if (wide == nullptr) return false;
+  bool namable = true;
+  for (int i = 1; i < count && namable; ++i) {
+    std::string narrow;
+    namable = NamableInCodePage(wide[i], narrow);
+    if (namable)
+      args.push_back(narrow);
+    else
+      unnamable = Shown(wide[i]);
+  }
+  LocalFree(wide);
+  return namable;
 }
 
 bool ListFolder(const char* folder, std::vector<FolderEntry>& entries) {
@@ -310,6 +427,32 @@ int RunAgainWithMoreRights() {
   const bool ended = GetExitCodeProcess(run.hProcess, &code) != 0;
   CloseHandle(run.hProcess);
   return ended ? static_cast<int>(code) : -1;
+}
+
+bool RunsWithMoreRights() { return IsElevatedRun(); }
+
+std::string OwnFileOfNumber(unsigned number, const char* aircraft) {
+  if (number == 0 || number > 0xFFFF) return std::string();
+  // The very call that named the file, given its number: it names the
+  // file alone, and makes none.
+  char name[MAX_PATH];
+  const std::string folder = FolderOf(PlainPath(aircraft));
+  if (GetTempFileNameA(folder.c_str(), kOwnFilePrefix, number, name) == 0) return std::string();
+  return PlainPath(name);
+}
+
+bool NumberOfOwnFile(const std::string& file, const char* aircraft, unsigned& number) {
+  // The hexadecimal digits after the prefix, up to the extension.
+  const std::string folder = FolderOf(PlainPath(aircraft));
+  const std::size_t digits = folder.size() + std::strlen(kOwnFilePrefix);
+  if (file.size() <= digits || file.compare(0, folder.size(), folder) != 0) return false;
+  std::size_t count = 0;
+  while (count < 4 && std::isxdigit(static_cast<unsigned char>(file[digits + count]))) ++count;
+  const auto value = static_cast<unsigned>(std::strtoul(file.substr(digits, count).c_str(), nullptr, 16));
+  // Formed again from the number, it must be the very same name.
+  if (value == 0 || OwnFileOfNumber(value, aircraft) != file) return false;
+  number = value;
+  return true;
 }
 
 void ReportToCaller(const char* line) {

@@ -19,8 +19,15 @@ struct FileSnapshot {
   bool readOnly;          // the read-only mark: no write bit at all, or the attribute
 };
 
+// The largest file read whole. Real aircraft.cfg files are under a few MB;
+// the benchmark's aircraft of 100,000 entries, far beyond any real one, is
+// 76 MB and must still work. A program of 32 bits holds the file two or
+// three times over in its 2 GB, which some hundred MB more would exhaust.
+constexpr std::uint64_t kLargestFileRead = std::uint64_t{128} << 20;
+
 // The bytes of path and how it stood; false when it is absent, not a
-// readable regular file, or held by another program past the wait.
+// readable regular file, held by another program past the wait, or larger
+// than kLargestFileRead (seen then tells how it stood, its size included).
 bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen);
 
 // How path stands now, without reading it; false when it is absent or not

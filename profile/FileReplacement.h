@@ -15,7 +15,10 @@
 // file stays). On POSIX systems it is the link's target that is replaced,
 // when path is a symbolic link, so the link stays, and the new file takes
 // the old one's permission bits and, where allowed, its owner; on Windows
-// the system's replace keeps the old file's attributes and security. There
+// the system's replace keeps the old file's attributes and security, and
+// replaces the name itself: a symbolic link there goes to the backup name
+// and a plain file with the new contents takes its place (under Wine, whose
+// delete follows a Linux link, the file linked to goes with the backup). There
 // the replace is given a backup name beside the file, so that each of its
 // documented failures leaves every file under a name the commit knows: a
 // failed commit puts the old file back under its name and removes the
@@ -41,7 +44,7 @@
 constexpr std::size_t kReplacementBufferSize = 256 * 1024;
 
 struct FileReplacement {
-  std::string target;                  // the file that is replaced, links resolved
+  std::string target;                  // the file replaced: links resolved on POSIX, the name on Windows
   std::string temp;                    // the new file's own name while it has one
   std::intptr_t handle = -1;           // the open new file: a descriptor, or a Windows handle
   std::string pending;                 // written bytes not yet handed to the new file

@@ -100,10 +100,13 @@ bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info {};
-  const bool read = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                    ReadAll(fd, static_cast<std::size_t>(info.st_size), bytes);
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // Refused before a byte is read; a file that grows meanwhile, at the bound.
+  const bool fits = regular && static_cast<std::uint64_t>(info.st_size) <= kLargestFileRead;
+  const bool read =
+      fits && ReadAll(fd, static_cast<std::size_t>(info.st_size), bytes) && bytes.size() <= kLargestFileRead;
   close(fd);
-  if (read) seen = SnapshotOf(info);
+  if (read || (regular && !fits)) seen = SnapshotOf(info);
   return read;
 }
 

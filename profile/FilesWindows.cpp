@@ -9,7 +9,6 @@
 // run can say the file is in use rather than missing or read-only.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -134,26 +133,38 @@ bool RenameThrough(HANDLE file, const std::string& to) {
   return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != 0;
 }
 
-// A new file beside target, created under a name that no file had (the
-// system's unique names take the same form), never one opened by a name
-// that could already stand; its name into name. The names are formed as
-// the ANSI functions allow them, within MAX_PATH.
+// The system's unique name in folder for number, into name, without
+// making the file: the very spelling that the elevated run's caller forms
+// again from the number.
+//
+// Its documentation allows a folder of at most MAX_PATH - 14 characters;
+// in a build for the tests (PLAY_SYSTEM_FAULTS) a longer one fails as it
+// says, where Wine takes it.
+bool UniqueName(const std::string& folder, UINT number, char (&name)[MAX_PATH]) {
+#ifdef PLAY_SYSTEM_FAULTS
+  if (folder.size() > MAX_PATH - 14) {
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return false;
+  }
+#endif
+  return GetTempFileNameA(folder.c_str(), kOwnFilePrefix, number, name) != 0;
+}
+
+// A new file beside target, created under a name that no file had (one of
+// the system's unique names), never one opened by a name that could already
+// stand; its name into name.
 HANDLE CreateOwnFile(const std::string& target, DWORD access, DWORD sharing, DWORD flags, std::string& name) {
   SECURITY_ATTRIBUTES* const security = OwnFilesSecurity();
   if (security == nullptr) return INVALID_HANDLE_VALUE;
   const std::string folder = FolderOf(target);
   const DWORD start = GetTickCount();
   for (DWORD tried = 0; tried < 0x10000; ++tried) {
-    const DWORD unique = (start + tried) & 0xFFFF;
-    if (unique == 0) continue;
-    char file[16];
-    std::snprintf(file, sizeof file, "cfg%X.tmp", static_cast<unsigned>(unique));
-    name = folder + "\\" + file;
-    if (name.size() >= MAX_PATH) {
-      SetLastError(ERROR_FILENAME_EXCED_RANGE);
-      return INVALID_HANDLE_VALUE;
-    }
-    const HANDLE made = CreateFileA(name.c_str(), access, sharing, security, CREATE_NEW, flags, nullptr);
+    const UINT number = (start + tried) & 0xFFFF;
+    char unique[MAX_PATH];
+    if (number == 0) continue;
+    if (!UniqueName(folder, number, unique)) return INVALID_HANDLE_VALUE;
+    name = unique;
+    const HANDLE made = CreateFileA(unique, access, sharing, security, CREATE_NEW, flags, nullptr);
     if (made != INVALID_HANDLE_VALUE) return made;
     // A name taken, or one whose file is being deleted: the next number.
     const DWORD error = GetLastError();
@@ -194,9 +205,15 @@ bool CanBeReplaced(const std::string& path) {
 // leaves the files as the documentation of ReplaceFile describes for that
 // error, given a backup name, and fails with it; with "-moved" behind the
 // number, the replaced file has gone to the backup name first; with
-// "-lost", it has gone altogether, which no documented failure does.
+// "-lost", it has gone altogether, which no documented failure does. Where
+// the run may not delete the file (PLAY_NO_DELETE_RIGHT), the replace is
+// denied, as it deletes the replaced file.
 bool SystemReplace(const std::string& target, const std::string& temp, const std::string& backup) {
 #ifdef PLAY_SYSTEM_FAULTS
+  if (LacksTheRightToDelete()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   if (const char* failure = std::getenv("PLAY_REPLACE_FAILURE")) {
     if (std::string(failure).find("-moved") != std::string::npos)
       MoveFileExA(target.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING);
@@ -325,10 +342,16 @@ bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen) {
   if (file == INVALID_HANDLE_VALUE) return false;
   FileSnapshot stood{};
   bool read = SnapshotOf(file, stood);
+  // Refused before a byte is read; a file that grows meanwhile, at the bound.
+  const bool fits = read && stood.size <= kLargestFileRead;
+  if (read && !fits) seen = stood;
+  read = fits;
   bytes.clear();
+  if (read) bytes.reserve(static_cast<std::size_t>(stood.size));
   char chunk[65536];
   DWORD got = 0;
-  while (read && (read = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0)
+  while (read && (read = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0 &&
+         (read = bytes.size() + got <= kLargestFileRead))
     bytes.append(chunk, got);
   CloseHandle(file);
   if (read) seen = stood;
@@ -346,10 +369,39 @@ bool SnapshotFile(const char* path, FileSnapshot& seen) {
   return known;
 }
 
+namespace {
+
+// Opens path for what the replace does to it: write and delete. In a build
+// for the tests, PLAY_NO_DELETE_RIGHT plays access rules that let this run
+// write the file but not delete it: the open is denied, as CreateFile's
+// documentation gives a denied access. The system checks the rights before
+// other programs' sharing: a hold that refuses the deletion leaves the
+// rights granted, and is waited for at the write alone, as the replace
+// waits for it later.
+HANDLE OpenToReplace(const char* path) {
+#ifdef PLAY_SYSTEM_FAULTS
+  if (LacksTheRightToDelete()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+#endif
+  const HANDLE file =
+      CreateFileA(path, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD error = GetLastError();
+  if (file != INVALID_HANDLE_VALUE || (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION))
+    return file;
+  return OpenWhileHeld(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+}
+
+}  // namespace
+
 bool MayReplace(const char* path, const FileSnapshot& seen) {
   if (seen.readOnly) return false;
   if (ProtectedFromThisRun()) return false;
-  const HANDLE file = OpenWhileHeld(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  // The replace deletes the old file: a user who may write it but not
+  // delete it is refused for lack of rights, which the elevated run has.
+  const HANDLE file = OpenToReplace(path);
   if (file == INVALID_HANDLE_VALUE) {
     NoteRefusal();
     return false;

@@ -57,7 +57,9 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
   std::string bytes;
   FileSnapshot seen{};
   if (!ReadWholeFile(file, bytes, seen))
-    return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::Missing;
+    return HeldByAnotherProgram()         ? ProfileStatus::InUse
+           : seen.size > kLargestFileRead ? ProfileStatus::TooLarge
+                                          : ProfileStatus::Missing;
   return AdoptProfile(file, std::move(bytes), seen, forWriting);
 }
 

@@ -153,7 +153,7 @@ void SystemRead(const char* section, const char* key, const char* fallback, char
 #ifdef PLAY_SYSTEM_FAULTS
   static int reads = 0;
   if (const char* after = std::getenv("PLAY_HOLD_AFTER_READS");
-      after != nullptr && reads++ >= std::atoi(after)) {
+      after != nullptr && PlaysSystemFaults() && reads++ >= std::atoi(after)) {
     if (size > 0) std::snprintf(buffer, size, "%s", fallback != nullptr ? fallback : "");
     SetLastError(ERROR_SHARING_VIOLATION);
     return;
@@ -168,7 +168,9 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
   FileSnapshot seen{};
   std::string bytes;
   if (!ReadWholeFile(file, bytes, seen))
-    return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::Missing;
+    return HeldByAnotherProgram()         ? ProfileStatus::InUse
+           : seen.size > kLargestFileRead ? ProfileStatus::TooLarge
+                                          : ProfileStatus::Missing;
   DiscardProfile(file);
   const TextEncoding encoding = ClassifyText(bytes);
   // The layer refuses what is not 8-bit text itself.

@@ -14,9 +14,22 @@
 // before the report could be read: then it waits for Enter.
 int main(int argc, char** argv) {
   RestrictLibrarySearch();
+  EndQuietlyOnFailure("check", kCheckFailed);
   std::string out;
   std::string errors;
-  const int code = RunCheck(std::vector<std::string>(argv + 1, argv + argc), out, errors);
+  // Each folder as setup takes its own path: exact in the code page, or
+  // its short form; never a look-alike that names another folder.
+  std::vector<std::string> args;
+  std::string unnamable;
+  int code = kCheckUsage;
+  if (GetProgramArguments(argc, argv, args, unnamable))
+    code = RunCheck(args, out, errors);
+  else if (unnamable.empty())
+    errors = "check: the command line could not be read\n";
+  else
+    errors = "check: the name " + unnamable +
+             " holds letters that this Windows cannot hand to the profile functions, and has no short name: "
+             "rename it with plain letters\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fwrite(errors.data(), 1, errors.size(), stderr);
   DWORD processes[2];

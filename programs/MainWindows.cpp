@@ -9,5 +9,6 @@
 // shows when it is started from the file manager. Its arguments are ignored.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RestrictLibrarySearch();
+  EndQuietlyOnFailure("setup", kAircraftNotWritable);
   return RunRegistration();
 }

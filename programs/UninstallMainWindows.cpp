@@ -9,5 +9,6 @@
 // setup program is. Its arguments are ignored.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RestrictLibrarySearch();
+  EndQuietlyOnFailure("uninstall", kAircraftNotWritable);
   return RunUninstallation();
 }

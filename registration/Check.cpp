@@ -272,6 +272,9 @@ std::string Unreadable(const Opened& file, const char* missing) {
              " is not 8-bit text (UTF-16, or NUL bytes), which setup refuses: save it as plain text";
     case ProfileStatus::InUse:
       return "another program holds the file: close it, then check again";
+    case ProfileStatus::TooLarge:
+      return "the file is larger than 128 MiB, far larger than any aircraft's, which setup refuses: check "
+             "that it is the right file";
     default:
       return missing;
   }

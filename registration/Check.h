@@ -18,7 +18,7 @@
 enum CheckExit {
   kCheckPassed = 0,  // no error (with --strict: no warning either)
   kCheckFailed = 1,  // at least one error (with --strict: or warning)
-  kCheckUsage = 2,   // the arguments could not be taken: an unknown option
+  kCheckUsage = 2,   // the arguments could not be taken: an unknown option, or (Windows) a folder's name
 };
 
 // The whole run on args (the program's name left out): what it prints on

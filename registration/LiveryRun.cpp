@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Paths.h"
 #include "Platform.h"
@@ -32,13 +33,12 @@ enum Outcome {
   kFolderUnnamable,
   kLiveryHeld,
   kOwnFileHeld,
+  kTooLarge,
   kOutcomeCount
 };
 
 // What each outcome tells the caller, in the README's words: its exit code,
-// what is wrong and what to do; a row for each Outcome, in its order. The
-// first row of each code is the one that an elevated run's result stands
-// for.
+// what is wrong and what to do; a row for each Outcome, in its order.
 struct Complaint {
   Outcome outcome;
   int exit;
@@ -75,6 +75,9 @@ constexpr Complaint ComplaintTable[] = {
     {kOwnFileHeld, kAircraftInUse,
      "a file that this run made beside aircraft.cfg is in use by another program, such as a virus scanner",
      "wait a moment, then run again"},
+    {kTooLarge, kAircraftNotWritable,
+     "the file is larger than 128 MiB, far larger than any aircraft's, and is not read",
+     "check that it is the right file"},
 };
 
 constexpr int kComplaintCount = sizeof ComplaintTable / sizeof ComplaintTable[0];
@@ -85,13 +88,6 @@ constexpr bool RowsFollowTheOutcomes() {
   return kComplaintCount == kOutcomeCount;
 }
 static_assert(RowsFollowTheOutcomes(), "a row for each outcome, in the order of Outcome");
-
-// The outcome that an exit code stands for: the first of its rows.
-int OutcomeOfExit(int exit) {
-  for (int outcome = 0; outcome < kComplaintCount; ++outcome)
-    if (ComplaintTable[outcome].exit == exit) return outcome;
-  return kNotWritable;
-}
 
 struct Locations {
   char program[kPathSize];
@@ -129,6 +125,93 @@ ProgramPath LocateFiles(Locations& at) {
   return fits ? ProgramPath::Found : ProgramPath::Unknown;
 }
 
+// What a run came to: the row of its line, the file the line names, and
+// the files of the run's own that could not be deleted.
+struct Result {
+  int outcome = kDone;
+  std::string concerned;
+  std::vector<std::string> leftBehind;
+  bool moreLeftBehind = false;  // files left behind beyond those named
+};
+
+// The elevated run has no standard error of its caller's: it hands its
+// result back in its exit code alone, which the run that started it reads
+// from the process it started and waited for, believing no argument or file
+// that anyone could have set. Beside the documented code, the upper bits
+// give the row of the line, which file it names (the files of the run's own
+// by the number that the system made the name from), and the first file
+// left behind; bits 30 and 31 stay clear, as the codes of a crash have them.
+// A run that registered and left nothing behind ends with a plain 0.
+constexpr unsigned kCodeBits = 0xFu;          // the documented code
+constexpr unsigned kOutcomeShift = 4;         // 4 bits: the row of ComplaintTable
+constexpr unsigned kConcernedShift = 8;       // 2 bits: a ConcernedFile
+constexpr unsigned kLeftNumbered = 1u << 10;  // the first file left behind, numbered below
+constexpr unsigned kLeftMore = 1u << 11;      // files left behind beyond the one numbered
+constexpr unsigned kNumberShift = 12;         // 16 bits: a file of the run's own
+constexpr unsigned kHandedBack = 1u << 29;    // a result handed back so, never a crash's code
+constexpr unsigned kResultBits = kHandedBack | (0xFFFFu << kNumberShift) | kLeftMore | kLeftNumbered |
+                                 (0x3u << kConcernedShift) | (0xFu << kOutcomeShift) | kCodeBits;
+static_assert(kOutcomeCount <= 16, "the row fits its 4 bits");
+
+enum ConcernedFile { kConcernsAircraft, kConcernsLivery, kConcernsProgram, kConcernsOwnFile };
+
+// The exit code that hands result back; at names the run's files.
+int HandedBack(const Result& result, const Locations& at) {
+  if (result.outcome == kDone && result.leftBehind.empty() && !result.moreLeftBehind) return kRegistered;
+  const std::string concerned = PlainPath(result.concerned);
+  unsigned number = 0;
+  unsigned code = kHandedBack | static_cast<unsigned>(ComplaintTable[result.outcome].exit) |
+                  static_cast<unsigned>(result.outcome) << kOutcomeShift;
+  if (concerned == PlainPath(at.livery)) {
+    code |= kConcernsLivery << kConcernedShift;
+  } else if (concerned == PlainPath(at.program)) {
+    code |= kConcernsProgram << kConcernedShift;
+  } else if (NumberOfOwnFile(concerned, at.aircraft, number)) {
+    code |= kConcernsOwnFile << kConcernedShift | number << kNumberShift;
+  }
+  std::size_t named = 0;
+  if (number == 0 && !result.leftBehind.empty() &&
+      NumberOfOwnFile(result.leftBehind.front(), at.aircraft, number)) {
+    code |= kLeftNumbered | number << kNumberShift;
+    named = 1;
+  }
+  if (result.leftBehind.size() > named || result.moreLeftBehind) code |= kLeftMore;
+  return static_cast<int>(code);
+}
+
+// The result that the elevated run handed back in exit, its files named
+// beside at's; false for a code that no run of ours hands back (one that
+// crashed, or ended some other way), which proves nothing.
+bool TakeBack(int exit, const Locations& at, Result& result) {
+  if (exit == kRegistered) {
+    result.outcome = kDone;
+    return true;
+  }
+  const unsigned code = static_cast<unsigned>(exit);
+  const unsigned outcome = code >> kOutcomeShift & 0xFu;
+  if (exit < 0 || (code & ~kResultBits) != 0 || (code & kHandedBack) == 0 || outcome >= kOutcomeCount ||
+      static_cast<unsigned>(ComplaintTable[outcome].exit) != (code & kCodeBits))
+    return false;
+  const unsigned number = code >> kNumberShift & 0xFFFFu;
+  result.outcome = static_cast<int>(outcome);
+  switch (code >> kConcernedShift & 0x3u) {
+    case kConcernsLivery:
+      result.concerned = at.livery;
+      break;
+    case kConcernsProgram:
+      result.concerned = at.program;
+      break;
+    case kConcernsOwnFile:
+      result.concerned = OwnFileOfNumber(number, at.aircraft);
+      break;
+    default:
+      result.concerned = at.aircraft;
+  }
+  if ((code & kLeftNumbered) != 0) result.leftBehind.push_back(OwnFileOfNumber(number, at.aircraft));
+  result.moreLeftBehind = (code & kLeftMore) != 0;
+  return true;
+}
+
 // The outcome of a status of aircraft.cfg.
 int OutcomeFor(ProfileStatus status) {
   switch (status) {
@@ -146,6 +229,8 @@ int OutcomeFor(ProfileStatus status) {
       return kHeldByAnother;
     case ProfileStatus::Stranded:
       return kOldContentsAside;
+    case ProfileStatus::TooLarge:
+      return kTooLarge;
   }
   return kNotWritable;
 }
@@ -160,8 +245,11 @@ int HeldOrOutcome(ProfileStatus status, const Locations& at, std::string& concer
   return held == PlainPath(at.livery) ? kLiveryHeld : kOwnFileHeld;
 }
 
-// The run up to its outcome; concerned becomes the file that it is about.
-int Run(Locations& at, std::string& concerned, AircraftEdit edit) {
+// The run up to its outcome; result's concerned becomes the file that it is
+// about. Where the elevated run made it again, result is what that run
+// handed back.
+int Run(Locations& at, Result& result, AircraftEdit edit) {
+  std::string& concerned = result.concerned;
   const ProgramPath program = LocateFiles(at);
   concerned = at.program;
   if (program != ProgramPath::Found)
@@ -186,8 +274,8 @@ int Run(Locations& at, std::string& concerned, AircraftEdit edit) {
     // A protected folder: the run again, with the rights to write there.
     // Its result is one of ours, or it ended some other way and proved
     // nothing. A file that another program holds is no such case.
-    const int again = RunAgainWithMoreRights();
-    if (again >= 0) return OutcomeOfExit(again);
+    const int code = RunAgainWithMoreRights();
+    if (code >= 0 && TakeBack(code, at, result)) return result.outcome;
   }
   return OutcomeFor(written);
 }
@@ -236,16 +324,22 @@ bool IsVariantTitle(const std::string& read, const std::string& title) { return 
 
 int RunOnLivery(const char* program, AircraftEdit edit) {
   Locations at = {};
-  std::string concerned;
-  const Complaint& complaint = ComplaintTable[Run(at, concerned, edit)];
+  Result result;
+  result.outcome = Run(at, result, edit);
   DiscardProfile(at.livery);
+  const Complaint& complaint = ComplaintTable[result.outcome];
   // Files of the run's own that a scanner kept from being deleted: named,
   // for the user to delete; the run's result stays what it was.
+  for (const std::string& file : FilesLeftBehind()) result.leftBehind.push_back(file);
+  if (RunsWithMoreRights()) return HandedBack(result, at);
   std::string leftBehind;
-  for (const std::string& file : FilesLeftBehind()) leftBehind += (leftBehind.empty() ? "" : ", ") + file;
+  for (const std::string& file : result.leftBehind)
+    leftBehind += (leftBehind.empty() ? "" : ", ") + PlainPath(file);
+  if (result.moreLeftBehind)
+    leftBehind += leftBehind.empty() ? "files beside " + PlainPath(at.aircraft) : ", and others beside it";
   std::string line;
   if (complaint.exit != kRegistered)
-    line = std::string(program) + ": " + complaint.problem + " (" + PlainPath(concerned) +
+    line = std::string(program) + ": " + complaint.problem + " (" + PlainPath(result.concerned) +
            "): " + complaint.advice;
   if (!leftBehind.empty())
     line += (line.empty() ? std::string(program) + ": " : std::string("; and ")) +

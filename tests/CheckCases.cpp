@@ -93,6 +93,12 @@ const std::vector<CheckCase>& CheckCases() {
         "plain text"},
        1,
        0},
+      {"aircraft.cfg larger than 128 MiB",
+       [](CheckTree& t) { fs::resize_file(t.Config(), (std::uintmax_t{128} << 20) + 1); },
+       {"{aircraft}: error: the file is larger than 128 MiB, far larger than any aircraft's, which setup "
+        "refuses: check that it is the right file"},
+       1,
+       0},
       {"no fltsim.0 section",
        [](CheckTree& t) { WriteFile(t.Livery(), "[fltsim.1]\ntitle=Jet Red\n"); },
        {"{livery}: error: no [fltsim.0] section: setup would register two entries without values"},

@@ -339,6 +339,22 @@ const std::vector<FailureCase>& FailureCases() {
         {"in UTF-16 without a mark", std::string("[\0s\0]\0\n\0", 8)},
         {"with a NUL byte", std::string("[fltsim.0]\ntitle=Jet\0Red\n", 24)},
     };
+    // Larger than any aircraft's file: refused before a byte is read, which
+    // a program of 32 bits could not hold. Sparse, so that it costs no disk.
+    for (const char* file : {"livery.ini", "aircraft.cfg"})
+      rows.push_back(
+          FailureCase{std::string(file) + " larger than 128 MiB",
+                      [file = std::string(file)](AircraftTree& t) {
+                        fs::resize_file(file == "livery.ini" ? t.liveryFolder / file : t.Config(),
+                                        (std::uintmax_t{128} << 20) + 1);
+                      },
+                      {},
+                      kAircraftNotWritable,
+                      file,
+                      false,
+                      {},
+                      {"the file is larger than 128 MiB, far larger than any aircraft's, and is not read",
+                       "check that it is the right file"}});
     for (const char* file : {"livery.ini", "aircraft.cfg"})
       for (const auto& [how, bytes] : notEightBit)
         rows.push_back(FailureCase{std::string(file) + " " + how,
@@ -360,7 +376,8 @@ namespace {
 // The line a failed run leaves on standard error: what is wrong, the file
 // concerned, and what to do, by exit code.
 void ExpectComplaint(const std::string& errors, const std::string& program, int code,
-                     const std::string& concerned, const std::string& shown) {
+                     const std::string& concerned, const std::string& shown,
+                     const std::pair<std::string, std::string>& complaint) {
   static const std::map<int, std::pair<std::string, std::string>> kComplaints{
       {kProgramPathUnusable,
        {"the program's own path is unknown, or too long for the paths formed from it",
@@ -384,7 +401,7 @@ void ExpectComplaint(const std::string& errors, const std::string& program, int 
        {"aircraft.cfg is in use by another program",
         "close the simulator or the program that holds it, then run again"}},
   };
-  const auto& [problem, advice] = kComplaints.at(code);
+  const auto& [problem, advice] = complaint.first.empty() ? kComplaints.at(code) : complaint;
   const std::string head = program + ": " + problem + " (";
   const std::string tail = "): " + advice;
   std::string line = errors;
@@ -423,7 +440,7 @@ void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const Failure
   const fs::path concerned =
       std::string(c.concerned) == "livery.ini" ? tree.liveryFolder / "livery.ini" : tree.Config();
   ExpectComplaint(errors, program.calledAs, c.expected, c.concerned,
-                  program.runner.empty() ? concerned.string() : WindowsPath(concerned));
+                  program.runner.empty() ? concerned.string() : WindowsPath(concerned), c.complaint);
   EXPECT_EQ(fs::is_regular_file(tree.Config()), existed) << c.why;
   if (existed) {
     EXPECT_EQ(ReadFile(tree.Config()), before) << c.why;

@@ -75,6 +75,8 @@ struct FailureCase {
   // What stands while the program runs, such as another program holding a
   // file; it ends when the object returned goes.
   std::function<std::shared_ptr<void>(AircraftTree&)> during = {};
+  // The line's problem and advice where they are not the first of the code's.
+  std::pair<std::string, std::string> complaint = {};
 };
 inline void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.why; }
 const std::vector<FailureCase>& FailureCases();

@@ -502,6 +502,224 @@ TEST(WineReplaceFailure, FilesOfTheRunThatAScannerKeepsAreNamedAndTheResultStand
   }
 }
 
+// The elevated run hands its line back to the run that started it through
+// its exit code alone: the builds that play a user who is not elevated play
+// each fault in their elevated run, and the line of the first run must read
+// as the elevated run's would, naming the very file concerned.
+struct ElevatedLineCase {
+  const char* why;
+  Program program;
+  std::vector<std::pair<const char*, const char*>> environment;
+  int expected;
+  std::string line;   // {file} stands for the file named
+  const char* named;  // livery.ini or aircraft.cfg; "" for a file of the run's own beside aircraft.cfg
+};
+void PrintTo(const ElevatedLineCase& c, std::ostream* os) { *os << c.why; }
+
+const Program kSetupUnelevated{WINDOWS_UNELEVATED_PROGRAM, "setup.exe", {kWine}};
+const Program kUninstallUnelevated{
+    WINDOWS_UNINSTALL_UNELEVATED_PROGRAM, "uninstall.exe", {kWine}, "uninstall"};
+
+const std::string kStrandedLine =
+    ": a failed replace left the old aircraft.cfg under another name, and it could not be put back ({file}): "
+    "rename that file to aircraft.cfg\r\n";
+
+class WineElevatedRunLine : public testing::TestWithParam<ElevatedLineCase> {};
+
+TEST_P(WineElevatedRunLine, NamesWhatTheElevatedRunsLineWouldName) {
+  const ElevatedLineCase& c = GetParam();
+  const bool setup = c.program.calledAs == "setup";
+  const RunCase& run = setup ? RunCases().front() : RemovalCases().front();
+  AircraftTree tree(c.program, run.aircraft, run.livery);
+  std::string errors;
+  EXPECT_EQ(tree.Run(
+                [&] {
+                  for (const auto& [name, value] : c.environment) setenv(name, value, 1);
+                },
+                &errors),
+            c.expected)
+      << errors;
+  const std::size_t at = c.line.find("{file}");
+  ASSERT_NE(at, std::string::npos);
+  const std::string head = c.program.calledAs + c.line.substr(0, at);
+  const std::string tail = c.line.substr(at + 6);
+  ASSERT_EQ(errors.compare(0, head.size(), head), 0) << errors;
+  ASSERT_GE(errors.size(), head.size() + tail.size()) << errors;
+  ASSERT_EQ(errors.compare(errors.size() - tail.size(), tail.size(), tail), 0) << errors;
+  const std::string named = errors.substr(head.size(), errors.size() - head.size() - tail.size());
+  if (*c.named != '\0') {
+    const fs::path file = std::string(c.named) == "livery.ini" ? tree.liveryFolder / c.named : tree.Config();
+    EXPECT_EQ(named, WindowsPath(file));
+    EXPECT_EQ(ReadFile(tree.Config()), run.aircraft);
+    return;
+  }
+  // A file of the run's own: beside aircraft.cfg, under the name it has.
+  const std::string folder = WindowsPath(tree.aircraftFolder) + "\\";
+  ASSERT_EQ(named.compare(0, folder.size(), folder), 0) << named;
+  const fs::path file = tree.aircraftFolder / named.substr(folder.size());
+  ASSERT_TRUE(fs::is_regular_file(file)) << named;
+  if (c.expected == kAircraftStranded) {
+    EXPECT_FALSE(fs::exists(tree.Config()));
+    EXPECT_EQ(ReadFile(file), run.aircraft) << "the file named does not hold the old contents";
+  } else {
+    EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(run.expected));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WineElevatedRunLine,
+    testing::Values(
+        ElevatedLineCase{"setup whose replace fails half way and cannot put back",
+                         kSetupUnelevated,
+                         {{"PLAY_REPLACE_FAILURE", "1177-moved"}, {"PLAY_PUT_BACK_FAILURE", "1"}},
+                         kAircraftStranded,
+                         kStrandedLine,
+                         ""},
+        ElevatedLineCase{"uninstall whose replace fails half way and cannot put back",
+                         kUninstallUnelevated,
+                         {{"PLAY_REPLACE_FAILURE", "1177-moved"}, {"PLAY_PUT_BACK_FAILURE", "1"}},
+                         kAircraftStranded,
+                         kStrandedLine,
+                         ""},
+        // The elevated run reads livery.ini's twenty values first, then the titles.
+        ElevatedLineCase{
+            "livery.ini held in the elevated run",
+            kSetupUnelevated,
+            {{"PLAY_HOLD_AFTER_READS", "3"}},
+            kAircraftInUse,
+            ": livery.ini is in use by another program ({file}): close the program that holds it, "
+            "then run again\r\n",
+            "livery.ini"},
+        ElevatedLineCase{
+            "aircraft.cfg held in the elevated run",
+            kSetupUnelevated,
+            {{"PLAY_HOLD_AFTER_READS", "21"}},
+            kAircraftInUse,
+            ": aircraft.cfg is in use by another program ({file}): close the simulator or the program "
+            "that holds it, then run again\r\n",
+            "aircraft.cfg"},
+        // setup leaves its working copy and the old file's backup, uninstall the backup.
+        ElevatedLineCase{
+            "setup whose files a scanner keeps",
+            kSetupUnelevated,
+            {{"PLAY_DELETE_FAILURE", "1"}},
+            kRegistered,
+            ": a file of this run could not be deleted ({file}, and others beside it): delete it\r\n",
+            ""},
+        ElevatedLineCase{"uninstall whose file a scanner keeps",
+                         kUninstallUnelevated,
+                         {{"PLAY_DELETE_FAILURE", "1"}},
+                         kRegistered,
+                         ": a file of this run could not be deleted ({file}): delete it\r\n",
+                         ""}),
+    [](const testing::TestParamInfo<ElevatedLineCase>& info) { return CaseName(info.param.why); });
+
+// A user who may write aircraft.cfg but not delete it (access rules that
+// grant writing alone) cannot have it replaced: that is a lack of rights,
+// which the elevated run has, and never another program's hold. Played by
+// the seams, as CreateFile's and ReplaceFile's documentation give the
+// denial: the build that plays a user who is not elevated gets the prompt
+// and its elevated run registers; the seams build, elevated already,
+// refuses at once.
+struct NoDeleteRightCase {
+  const char* why;
+  Program program;
+  int expected;
+};
+void PrintTo(const NoDeleteRightCase& c, std::ostream* os) { *os << c.why; }
+
+class WineNoDeleteRight : public testing::TestWithParam<NoDeleteRightCase> {};
+
+TEST_P(WineNoDeleteRight, IsALackOfRightsNotAHold) {
+  const NoDeleteRightCase& c = GetParam();
+  const bool setup = c.program.calledAs == "setup";
+  const RunCase& run = setup ? RunCases().front() : RemovalCases().front();
+  AircraftTree tree(c.program, run.aircraft, run.livery);
+  const auto files = ListTree(tree.temp.Path());
+  std::string errors;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(tree.Run([] { setenv("PLAY_NO_DELETE_RIGHT", "1", 1); }, &errors), c.expected) << errors;
+  // A wait for a hold would take two seconds at least.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800))
+      << "the denial was waited on as a hold";
+  if (c.expected == kRegistered) {
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(run.expected));
+  } else {
+    EXPECT_EQ(errors.rfind(c.program.calledAs +
+                               ": aircraft.cfg is read-only, or its new version could not be "
+                               "written (" +
+                               WindowsPath(tree.Config()) + "): ",
+                           0),
+              0u)
+        << errors;
+    EXPECT_EQ(ReadFile(tree.Config()), run.aircraft);
+  }
+  EXPECT_EQ(ListTree(tree.temp.Path()), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WineNoDeleteRight,
+    testing::Values(NoDeleteRightCase{"setup asks for the elevated run", kSetupUnelevated, kRegistered},
+                    NoDeleteRightCase{"uninstall asks for the elevated run", kUninstallUnelevated,
+                                      kRegistered},
+                    NoDeleteRightCase{"setup elevated already", kSetupSeams, kAircraftNotWritable},
+                    NoDeleteRightCase{"uninstall elevated already", kUninstallSeams, kAircraftNotWritable}),
+    [](const testing::TestParamInfo<NoDeleteRightCase>& info) { return CaseName(info.param.why); });
+
+// A failure inside the program (the C runtime's abort, an exception that
+// nothing catches, as memory that runs out throws, an access to no memory)
+// ends it at once with code 4 and its line, never with a window that waits
+// for someone to close it: no crash dialog of Wine's, which the system's
+// error box stands for. In the elevated run, hidden, the first run then
+// ends with 4 and its own line. Played by the seams at the program's start.
+struct RuntimeFailureCase {
+  const char* failure;
+  Program program;
+  std::string line;  // the last line on standard error; {aircraft} stands for that file
+};
+void PrintTo(const RuntimeFailureCase& c, std::ostream* os) { *os << c.failure << " " << c.program.built; }
+
+class WineRuntimeFailure : public testing::TestWithParam<RuntimeFailureCase> {};
+
+TEST_P(WineRuntimeFailure, EndsTheRunWithItsCodeAndNoWindow) {
+  const RuntimeFailureCase& c = GetParam();
+  AircraftTree tree(c.program, kThreeEntries, kRedLivery);
+  const auto files = ListTree(tree.temp.Path());
+  std::string errors;
+  EXPECT_EQ(tree.Run(
+                [&] {
+                  setenv("PLAY_RUNTIME_FAILURE", c.failure, 1);
+                  // Wine says so where it starts its crash dialog.
+                  setenv("WINEDEBUG", "err+seh", 1);
+                },
+                &errors),
+            kAircraftNotWritable);
+  EXPECT_EQ(errors.find("starting debugger"), std::string::npos) << errors;
+  std::string line = "setup: " + c.line + "\r\n";
+  if (const std::size_t at = line.find("{aircraft}"); at != std::string::npos)
+    line.replace(at, 10, WindowsPath(tree.Config()));
+  EXPECT_EQ(errors.substr(errors.size() - std::min(errors.size(), line.size())), line) << errors;
+  EXPECT_EQ(ReadFile(tree.Config()), kThreeEntries);
+  EXPECT_EQ(ListTree(tree.temp.Path()), files);
+}
+
+const std::string kStoppedLine = "the program stopped on an error of its own";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, WineRuntimeFailure,
+    testing::Values(RuntimeFailureCase{"abort", kSetupSeams, kStoppedLine},
+                    RuntimeFailureCase{"exception", kSetupSeams, kStoppedLine},
+                    RuntimeFailureCase{"fault", kSetupSeams, kStoppedLine},
+                    RuntimeFailureCase{
+                        "fault", kSetupUnelevated,
+                        "aircraft.cfg is read-only, or its new version could not be written "
+                        "({aircraft}): clear the read-only mark or free space, then run again"}),
+    [](const testing::TestParamInfo<RuntimeFailureCase>& info) {
+      return std::string(info.param.failure) +
+             (info.param.program.built == kSetupSeams.built ? "" : "InTheElevatedRun");
+    });
+
 // The longest livery folder that the README promises to work, 242
 // characters: the system's unique names are formed in the aircraft's folder
 // as the user knows it. The seams build enforces what the documentation of

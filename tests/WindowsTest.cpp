@@ -14,6 +14,7 @@
 #include <regex>
 #include <set>
 
+#include "Check.h"
 #include "CheckCases.h"
 #include "ProfileFile.h"
 #include "Registration.h"
@@ -207,6 +208,74 @@ INSTANTIATE_TEST_SUITE_P(Trees, WineCheck, testing::ValuesIn(WindowsCheckCases()
                          [](const testing::TestParamInfo<CheckCase>& info) {
                            return CaseName(info.param.why);
                          });
+
+// A folder dropped onto check.exe whose name the code page lacks: under a
+// Western locale Wine takes code page 1252, which has no Ł and no ź and maps
+// Łódź to Lódz by best fit. check takes its arguments in Unicode and holds
+// the folder named, through its short path, never the look-alike beside it;
+// one that it can hand on in neither form (here: a folder that does not
+// exist, which has no short name) is an error that names it.
+struct CheckRun {
+  int code;
+  std::string out;
+  std::string errors;
+};
+
+CheckRun RunCheckOn(const fs::path& folder) {
+  TempFolder output;
+  const fs::path printed = output.Path() / "out.txt";
+  CheckRun run{};
+  run.code = RunProgram(
+      kWine, {WINDOWS_CHECK_PROGRAM, WindowsPath(folder)}, output.Path(),
+      [&] {
+        setenv("LC_ALL", "en_US.UTF-8", 1);
+        const int none = open("/dev/null", O_RDONLY);
+        const int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(none, 0);
+        dup2(out, 1);
+      },
+      &run.errors);
+  run.out = ReadFile(printed);
+  return run;
+}
+
+constexpr char kPolishTown[] =
+    "\xC5\x81\xC3\xB3"
+    "d\xC5\xBA";  // Łódź
+constexpr char kBestFit[] =
+    "L\xC3\xB3"
+    "dz";  // Lódz
+
+TEST(WineCheckArguments, AFolderWhoseNameTheCodePageLacksIsCheckedThroughItsShortPath) {
+  CheckTree tree;
+  const fs::path named = tree.aircraftFolder / (std::string("texture.") + kPolishTown);
+  fs::rename(tree.liveryFolder, named);
+  fs::create_directory(tree.aircraftFolder / (std::string("texture.") + kBestFit));
+  WriteFile(tree.aircraftFolder / (std::string("texture.") + kBestFit) / "livery.ini",
+            "[fltsim.0]\ntitle=Impostor\n");
+  const CheckRun run = RunCheckOn(named);
+  EXPECT_NE(run.code, kCheckUsage) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_NE(run.out.find("setup would put 'Jet Red Full' into [fltsim.2]"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Impostor"), std::string::npos) << run.out;
+  // Its files named by the short path, in plain letters.
+  EXPECT_EQ(run.out.find("L\xF3"), std::string::npos) << run.out;
+}
+
+TEST(WineCheckArguments, AFolderThatCannotBeHandedOnIsNamedInTheError) {
+  CheckTree tree;
+  const fs::path absent = tree.aircraftFolder / kPolishTown;
+  const CheckRun run = RunCheckOn(absent);
+  EXPECT_EQ(run.code, kCheckUsage);
+  EXPECT_EQ(run.out, "");
+  const std::string shown = WindowsPath(tree.aircraftFolder) + "\\";
+  EXPECT_EQ(run.errors.rfind("check: the name " + shown, 0), 0u) << run.errors;
+  EXPECT_NE(
+      run.errors.find(" holds letters that this Windows cannot hand to the profile functions, and has no "
+                      "short name: rename it with plain letters"),
+      std::string::npos)
+      << run.errors;
+}
 
 // The private-profile functions, as the platform has them, driven through
 // the probe program; and the same operations through the program's own layer.

@@ -58,9 +58,10 @@ fi
 [ "${#missing[@]}" -eq 0 ] || install "${missing[@]}"
 if [ "${1:-build}" = test ]; then
   # The Windows programs are tested with the double-byte code pages 932
-  # (Japanese) and 936 (Chinese), which Wine takes from these locales;
-  # listed, so that a later locale-gen keeps them.
-  for locale in ja_JP zh_CN; do
+  # (Japanese) and 936 (Chinese), and the Western 1252 of a user's locale
+  # (American English), which Wine takes from these locales; listed, so
+  # that a later locale-gen keeps them.
+  for locale in ja_JP zh_CN en_US; do
     if ! locale -a 2>/dev/null | grep -qix "$locale.utf8"; then
       grep -qx "$locale.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null ||
         echo "$locale.UTF-8 UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
