@@ -120,29 +120,35 @@ struct Mapping {
   const char* begin;  // null: a free slot
   std::size_t size;   // the file's size as seen, which the run never reads past
   int fd;
+  volatile std::sig_atomic_t cut;  // pages of it went under the run
 };
 Mapping mappings[8];
 std::size_t pageSize = 4096;
-volatile std::sig_atomic_t cutShort = 0;  // a mapped file lost pages under the run
 struct sigaction previousGuard {};
 
 // Touching a page of a mapped file past its end raises SIGBUS. Another
 // program may truncate the file at any moment of the run, so a page of one
 // of the run's mappings that faults so is replaced by a page of zeros, and
-// the access goes on; what was read then is wrong, and cutShort keeps any
-// commit of this run from trusting it. A fault anywhere else goes to the
+// the access goes on; what was read then is wrong, and the commit trusts no
+// mapping that was cut so (besides finding the file changed). A fault anywhere else goes to the
 // handler that was there before.
 void GuardMappings(int signal, siginfo_t* info, void*) {
   const char* at = static_cast<const char*>(info->si_addr);
-  for (const Mapping& mapping : mappings) {
+  for (Mapping& mapping : mappings) {
     if (mapping.begin == nullptr || at < mapping.begin || at >= mapping.begin + mapping.size) continue;
     void* page = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(at) & ~(pageSize - 1));
     if (mmap(page, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) break;
-    cutShort = 1;
+    mapping.cut = 1;
     return;
   }
   sigaction(SIGBUS, &previousGuard, nullptr);
   if (info->si_code <= 0) raise(signal);  // sent, not a fault that comes again
+}
+
+bool AnyMappingCut() {
+  for (const Mapping& mapping : mappings)
+    if (mapping.begin != nullptr && mapping.cut != 0) return true;
+  return false;
 }
 
 const Mapping* MappingOf(const char* at) {
@@ -175,12 +181,12 @@ bool MapAll(int fd, std::size_t size, FileBytes& bytes) {
     munmap(data, size);
     return false;
   }
-  *slot = {static_cast<const char*>(data), size, own};
+  *slot = {static_cast<const char*>(data), size, own, 0};
   bytes = {std::shared_ptr<const char>(static_cast<const char*>(data),
                                        [slot](const char* begin) {
                                          munmap(const_cast<char*>(begin), slot->size);
                                          close(slot->fd);
-                                         *slot = {nullptr, 0, -1};
+                                         *slot = {nullptr, 0, -1, 0};
                                        }),
            size, true};
   return true;
@@ -343,8 +349,8 @@ bool WritePieces(FileReplacement& replacement, const std::vector<std::string_vie
     }
   }
   // A piece of a mapped file that another program cut short cannot be read.
-  if (!written || cutShort) {
-    replacement.changed = cutShort || !TargetStillAsSeen(replacement);
+  if (!written || AnyMappingCut()) {
+    replacement.changed = AnyMappingCut() || !TargetStillAsSeen(replacement);
     return false;
   }
   return true;
@@ -352,7 +358,7 @@ bool WritePieces(FileReplacement& replacement, const std::vector<std::string_vie
 
 bool CommitReplacement(FileReplacement& replacement) {
   // A mapped file cut short under the run gave zeros where its bytes were.
-  if (cutShort) replacement.changed = true;
+  if (AnyMappingCut()) replacement.changed = true;
   if (Descriptor(replacement) < 0 || replacement.changed || !WriteThrough(replacement, replacement.pending) ||
       fsync(Descriptor(replacement)) != 0 || !TargetStillAsSeen(replacement) ||
       (replacement.temp.empty() && !NameAnonymousFile(replacement)) ||
