@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "ProfileText.h"
 #include "TextEncoding.h"
@@ -21,11 +19,27 @@ std::uint32_t HashNoCase(std::string_view text) {
   return hash;
 }
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = LowerAscii(c);
-  return lowered;
-}
+// Names that each section of a large file is looked up among, by their
+// hashes without regard to case, so that no section's name is copied.
+class NameIndex {
+ public:
+  explicit NameIndex(std::vector<std::string_view> names) : names_(std::move(names)) {
+    for (std::size_t n = 0; n < names_.size(); ++n) byHash_.emplace_back(HashNoCase(names_[n]), n);
+    std::sort(byHash_.begin(), byHash_.end());
+  }
+  // The index of the first of the names that equals name, whose hash is
+  // hash; kNone when none does.
+  std::size_t Find(std::string_view name, std::uint32_t hash) const {
+    for (auto at = std::lower_bound(byHash_.begin(), byHash_.end(), std::make_pair(hash, std::size_t{0}));
+         at != byHash_.end() && at->first == hash; ++at)
+      if (EqualsNoCase(names_[at->second], name)) return at->second;
+    return kNone;
+  }
+
+ private:
+  std::vector<std::string_view> names_;
+  std::vector<std::pair<std::uint32_t, std::size_t>> byHash_;
+};
 
 bool HoldsLineEnd(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -252,27 +266,30 @@ bool ProfileFile::Write(std::string_view section, std::string_view key, std::str
 }
 
 void ProfileFile::Remove(const std::vector<std::string>& names) {
-  std::unordered_set<std::string> lowered;
-  for (const std::string& name : names) lowered.insert(Lowered(Trim(name)));
+  std::vector<std::string_view> trimmed;
+  for (const std::string& name : names) trimmed.push_back(Trim(name));
+  const NameIndex removed(std::move(trimmed));
   for (Section& section : sections_)
-    if (!section.removed && lowered.count(Lowered(NameOf(section))) != 0) section.removed = true;
+    if (!section.removed && removed.Find(NameOf(section), section.hash) != kNone) section.removed = true;
   Reindex();
 }
 
 bool ProfileFile::Rename(const std::vector<std::pair<std::string, std::string>>& renames) {
   // A name is written as it is read, without outer blanks, and must not read
   // back as another line or end its header early.
-  std::unordered_map<std::string, std::string_view> to;
-  for (const auto& [from, name] : renames) {
+  std::vector<std::string_view> from;
+  for (const auto& [old, name] : renames) {
     if (HoldsLineEnd(name) || name.find(']') != std::string::npos) return false;
-    to.emplace(Lowered(Trim(from)), Trim(name));
+    from.push_back(Trim(old));
   }
+  const NameIndex renamed(std::move(from));
+  newNames_.reserve(newNames_.size() + renames.size());
   for (Section& section : sections_) {
     if (section.removed) continue;
     const std::string_view old = NameOf(section);
-    const auto found = to.find(Lowered(old));
-    if (found == to.end()) continue;
-    const std::string_view name = found->second;
+    const std::size_t found = renamed.Find(old, section.hash);
+    if (found == kNone) continue;
+    const std::string_view name = Trim(renames[found].second);
     std::size_t shared = 0;
     while (shared < old.size() && shared < name.size() && LowerAscii(old[shared]) == LowerAscii(name[shared]))
       ++shared;
@@ -313,10 +330,13 @@ std::vector<std::string_view> ProfileFile::Pieces(std::deque<std::string>& forme
       patches.push_back({at, ContentEnd(bytes_, at), &value, &edit});
     if (!edit.added.empty()) patches.push_back({edit.insertAt, edit.insertAt, nullptr, &edit});
   }
-  // At one place, what is added goes before what is replaced.
-  std::stable_sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) {
+  // At one place, what is added goes before what is replaced. Renamed and
+  // removed sections come in file order already.
+  const auto inOrder = [](const Patch& a, const Patch& b) {
     return a.at != b.at ? a.at < b.at : a.resume < b.resume;
-  });
+  };
+  if (!std::is_sorted(patches.begin(), patches.end(), inOrder))
+    std::stable_sort(patches.begin(), patches.end(), inOrder);
 
   const std::size_t markSize = std::string_view(bytes_).substr(0, 3) == kUtf8Mark ? kUtf8Mark.size() : 0;
   std::vector<std::string_view> pieces;
