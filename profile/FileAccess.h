@@ -17,7 +17,7 @@ struct FileSnapshot {
   std::uint64_t device;    // the file system's device: the volume's serial number on Windows
   std::uint64_t identity;  // the file on it: the inode, or Windows's file index
   std::uint64_t size;
-  std::int64_t modified;  // in the platform's own ticks
+  std::int64_t modified;  // in the platform's own ticks; on POSIX the change time, which no program sets back
   bool readOnly;          // the read-only mark: no write bit at all, or the attribute
 };
 
