@@ -129,9 +129,9 @@ struct sigaction previousGuard {};
 // Touching a page of a mapped file past its end raises SIGBUS. Another
 // program may truncate the file at any moment of the run, so a page of one
 // of the run's mappings that faults so is replaced by a page of zeros, and
-// the access goes on; what was read then is wrong, and the commit trusts no
-// mapping that was cut so (besides finding the file changed). A fault anywhere else goes to the
-// handler that was there before.
+// the access goes on; what was read then is wrong, and no commit of the run
+// trusts it while the mapping lives (its file no longer stands as seen
+// either). A fault anywhere else goes to the handler that was there before.
 void GuardMappings(int signal, siginfo_t* info, void*) {
   const char* at = static_cast<const char*>(info->si_addr);
   for (Mapping& mapping : mappings) {
@@ -176,7 +176,7 @@ bool MapAll(int fd, std::size_t size, FileBytes& bytes) {
   // reads all of it.
   void* data = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (data == MAP_FAILED) return false;
-  const int own = dup(fd);  // for the copy of the untouched start at the commit
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);  // for the copy of the untouched start at the commit
   if (own < 0) {
     munmap(data, size);
     return false;

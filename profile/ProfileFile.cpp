@@ -391,8 +391,8 @@ std::string ProfileFile::Contents() const {
   return contents;
 }
 
-std::vector<ProfileFile::SectionLines> ProfileFile::Outline(bool withKeys) const {
-  std::vector<SectionLines> outline;
+ProfileFile::Layout ProfileFile::Outline(bool withKeys) const {
+  Layout outline;
   outline.reserve(sections_.size());
   for (const Section& section : sections_) {
     if (section.nameAt == kNone) continue;  // added by an edit

@@ -90,7 +90,9 @@ class ProfileFile {
     std::vector<KeyLine> keys;
   };
   // Without keys, only the headers are laid out, which costs far less.
-  std::vector<SectionLines> Outline(bool withKeys = true) const;
+  // Held as the profile's own tables are: a large file has many sections.
+  using Layout = std::vector<SectionLines, TableAllocator<SectionLines>>;
+  Layout Outline(bool withKeys = true) const;
 
   // The number, from 1, of the line at offset at of the file as given.
   // Counting goes on from the offset asked for last, so that asking in file

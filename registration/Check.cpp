@@ -90,8 +90,7 @@ int EntryNumberOf(std::string_view name) {
   return std::atoi(std::string(digits).c_str());
 }
 
-const ProfileFile::SectionLines* FirstSection(const std::vector<ProfileFile::SectionLines>& outline,
-                                              std::string_view name) {
+const ProfileFile::SectionLines* FirstSection(const ProfileFile::Layout& outline, std::string_view name) {
   for (const auto& section : outline)
     if (EqualsNoCase(section.name, name)) return &section;
   return nullptr;
@@ -158,8 +157,7 @@ bool HoldsImages(const std::vector<FolderEntry>& entries) {
 
 // Everything about livery.ini on its own; the section the entries come
 // from, or null when there is none.
-const ProfileFile::SectionLines* CheckDescription(const Opened& livery,
-                                                  const std::vector<ProfileFile::SectionLines>& outline,
+const ProfileFile::SectionLines* CheckDescription(const Opened& livery, const ProfileFile::Layout& outline,
                                                   const Opened& aircraft, Findings& findings) {
   const std::string& file = livery.shown;
   const ProfileFile& profile = *livery.Profile();
@@ -310,8 +308,11 @@ struct Entry {
   std::string_view title;
 };
 
-std::vector<Entry> EntriesRead(const ProfileFile& profile, int& firstFree) {
-  std::vector<Entry> entries;
+// Held as the layer's tables are: a large aircraft has many entries.
+using Entries = std::vector<Entry, TableAllocator<Entry>>;
+
+Entries EntriesRead(const ProfileFile& profile, int& firstFree) {
+  Entries entries;
   for (firstFree = 0;; ++firstFree) {
     const std::string name = EntrySectionName(firstFree);
     const std::string_view title = profile.Read(name, "title");
@@ -331,7 +332,7 @@ void CheckEntries(const Opened& aircraft, const std::string (&titles)[kVariantCo
   const ProfileFile& profile = *aircraft.Profile();
   const std::string& file = aircraft.shown;
   int firstFree = 0;
-  const std::vector<Entry> entries = EntriesRead(profile, firstFree);
+  const Entries entries = EntriesRead(profile, firstFree);
 
   std::unordered_map<std::string_view, int, FoldedHash, FoldedEqual> titled;  // each title's first entry
   titled.reserve(entries.size());
@@ -441,7 +442,7 @@ void CheckLivery(const std::string& folder, std::string& out, Counts& counts) {
   if (!aircraftUnreadable.empty()) findings.Add(kError, aircraft.shown, 0, aircraftUnreadable);
 
   const ProfileFile::SectionLines* entry = nullptr;
-  std::vector<ProfileFile::SectionLines> outline;
+  ProfileFile::Layout outline;
   if (livery.Profile() != nullptr) {
     outline = livery.Profile()->Outline();
     entry = CheckDescription(livery, outline, aircraft, findings);
