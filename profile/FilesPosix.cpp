@@ -83,27 +83,30 @@ bool ReadAll(int fd, std::size_t sizeHint, FileBytes& bytes) {
 }
 
 constexpr std::size_t kLargePage = 2u << 20;
+std::size_t pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 
 }  // namespace
 
+// Aligned to a large page, and large pages asked for only where whole ones
+// fit, so that the table costs no more memory than in ordinary pages.
 void* AllocateTable(std::size_t bytes) {
-  if (bytes < kLargePage / 2) return ::operator new(bytes);
-  // Whole large pages, aligned: the unaligned ends of a larger mapping go.
-  const std::size_t size = (bytes + kLargePage - 1) & ~(kLargePage - 1);
-  void* mapped = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (bytes < kLargePage) return ::operator new(bytes);
+  void* mapped =
+      mmap(nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(mapped);
   const std::uintptr_t aligned = (begin + kLargePage - 1) & ~(kLargePage - 1);
   if (aligned > begin) munmap(mapped, aligned - begin);
-  if (begin + kLargePage > aligned)
-    munmap(reinterpret_cast<void*>(aligned + size), begin + kLargePage - aligned);
-  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  const std::uintptr_t end = (aligned + bytes + pageSize - 1) & ~(pageSize - 1);
+  if (begin + bytes + kLargePage > end)
+    munmap(reinterpret_cast<void*>(end), begin + bytes + kLargePage - end);
+  madvise(reinterpret_cast<void*>(aligned), bytes & ~(kLargePage - 1), MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
 }
 
 void FreeTable(void* table, std::size_t bytes) {
-  if (bytes < kLargePage / 2) return ::operator delete(table);
-  munmap(table, (bytes + kLargePage - 1) & ~(kLargePage - 1));
+  if (bytes < kLargePage) return ::operator delete(table);
+  munmap(table, bytes);
 }
 
 namespace {
@@ -123,7 +126,6 @@ struct Mapping {
   volatile std::sig_atomic_t cut;  // pages of it went under the run
 };
 Mapping mappings[8];
-std::size_t pageSize = 4096;
 struct sigaction previousGuard {};
 
 // Touching a page of a mapped file past its end raises SIGBUS. Another
@@ -164,7 +166,6 @@ bool MapAll(int fd, std::size_t size, FileBytes& bytes) {
                                [](const Mapping& mapping) { return mapping.begin == nullptr; });
   if (slot == std::end(mappings)) return false;
   static const bool guarded = [] {
-    pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     struct sigaction guard {};
     guard.sa_sigaction = GuardMappings;
     guard.sa_flags = SA_SIGINFO;

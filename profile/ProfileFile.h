@@ -99,6 +99,10 @@ class ProfileFile {
   // order costs one pass in all.
   std::size_t LineAt(std::size_t at) const;
 
+  // How many sections the file holds, a second of a name included: a bound
+  // on any count of them.
+  std::size_t SectionCount() const { return sections_.size(); }
+
   // The offset of the header of the section that a read of section finds,
   // or std::string::npos where there is none.
   std::size_t HeaderOf(std::string_view section) const;

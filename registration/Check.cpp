@@ -313,6 +313,7 @@ using Entries = std::vector<Entry, TableAllocator<Entry>>;
 
 Entries EntriesRead(const ProfileFile& profile, int& firstFree) {
   Entries entries;
+  entries.reserve(profile.SectionCount());
   for (firstFree = 0;; ++firstFree) {
     const std::string name = EntrySectionName(firstFree);
     const std::string_view title = profile.Read(name, "title");
