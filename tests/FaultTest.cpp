@@ -210,6 +210,26 @@ INSTANTIATE_TEST_SUITE_P(Faults, OtherWriters, ::testing::ValuesIn(OtherWriterTa
                            return name;
                          });
 
+TEST(Faults, AMappedFileThatEditsCameFromMustStillStandAsReadAtTheCommit) {
+  // What the edit took from a large file opened only for reading counts
+  // only while that file stands as read: its mapping shows later writes.
+  TempFolder temp;
+  const std::string source = (temp.Path() / "livery.ini").string();
+  const std::string path = (temp.Path() / "aircraft.cfg").string();
+  WriteFile(source, LargeConfiguration(2000));
+  WriteFile(path, kThreeEntries);
+  ASSERT_EQ(OpenProfile(source.c_str(), false), ProfileStatus::Ok);
+  ASSERT_EQ(OpenProfile(path.c_str(), true), ProfileStatus::Ok);
+  const std::string title = ReadProfileString(source.c_str(), "fltsim.1999", "title", "");
+  ASSERT_EQ(title, "Jet 1999");
+  ASSERT_TRUE(WriteProfileString("fltsim.3", "title", title, path.c_str()));
+  WriteFile(source, LargeConfiguration(1000));
+  EXPECT_EQ(CommitProfile(path.c_str()), ProfileStatus::Changed);
+  EXPECT_EQ(ReadFile(path), kThreeEntries);
+  DiscardProfile(path.c_str());
+  DiscardProfile(source.c_str());
+}
+
 TEST(Faults, AKillAtAnyMomentLeavesTheOldOrTheCompleteNewFile) {
   const std::string old = LargeConfiguration(5000);
   AircraftTree tree(kNative, old, kRedLivery);
