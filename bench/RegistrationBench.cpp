@@ -1,14 +1,15 @@
-// Measures a registration run on generated aircraft configurations of
-// growing size, beside the durable copy that bounds it: reading the file
-// once, writing it once to a new file in the same folder, flushing it and
-// renaming it over the old one. Then a run on the largest aircraft once
-// the livery stands in it: that run only reads; and the companion that takes
-// the livery out again from the middle of the largest aircraft, so that half
-// of its entries move down; and check on the largest aircraft, beside
-// setup's run there, and on hostile shapes of both files, each at two
-// sizes, to show that its time grows as the input does.
+// Measures the runs on generated aircraft configurations of growing size,
+// each beside the two bounds of its work on the same file: reading it once,
+// and the durable copy (reading it once, writing it once to a new file in
+// the same folder, flushing that and renaming it over the old one). The
+// runs: setup registering the livery; setup once the livery stands in the
+// aircraft, which changes nothing and only reads; uninstall taking the
+// livery out of the middle, so that half of the entries move down; and
+// check, which only reads. Then check on hostile shapes of both files, each
+// at two sizes, to show that its time grows as the input does.
 // All run as processes of their own, each linked alike.
-// Usage: registration_bench SETUP_PROGRAM UNINSTALL_PROGRAM DURABLE_COPY_PROGRAM CHECK_PROGRAM [FOLDER]
+// Usage: registration_bench SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE [FOLDER]
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,6 +63,7 @@ std::pair<double, long> Run(const std::vector<std::string>& command, bool quiet 
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
+  std::fflush(stdout);  // else the child hands on what this process has not printed yet
   const auto start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
@@ -86,20 +88,19 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr,
-                 "usage: %s SETUP_PROGRAM UNINSTALL_PROGRAM DURABLE_COPY_PROGRAM CHECK_PROGRAM [FOLDER]\n",
-                 argv[0]);
+  if (argc < 6) {
+    std::fprintf(stderr, "usage: %s SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE [FOLDER]\n", argv[0]);
     return 2;
   }
-  const char* const durableCopy = argv[3];
+  const std::string durableCopy = argv[3];
+  const std::string readOnce = argv[5];
   const fs::path folder =
-      fs::path(argc > 5 ? argv[5] : fs::temp_directory_path().string()) / "registration-bench";
+      fs::path(argc > 6 ? argv[6] : fs::temp_directory_path().string()) / "registration-bench";
   fs::remove_all(folder);
   fs::create_directories(folder / "Jet" / "RedLivery");
   const fs::path config = folder / "Jet" / "aircraft.cfg";
-  const fs::path program = folder / "Jet" / "RedLivery" / "setup";
-  fs::copy_file(argv[1], program);
+  const fs::path setup = folder / "Jet" / "RedLivery" / "setup";
+  fs::copy_file(argv[1], setup);
   const fs::path uninstall = folder / "Jet" / "RedLivery" / "uninstall";
   fs::copy_file(argv[2], uninstall);
   const fs::path check = folder / "Jet" / "RedLivery" / "check";
@@ -115,93 +116,67 @@ int main(int argc, char** argv) {
   }
   WriteFile(folder / "Jet" / "texture.Red" / "Jet_T.dds", "texture");
 
+  // A kind of run: its program, and the file it starts from in each round
+  // (none: the file as the run before left it).
+  struct Kind {
+    const char* name;
+    fs::path program;
+    bool restore;
+    int liveryAt;  // -1: no livery; -2: registered by a run of setup first; 0: its entries in the middle
+  };
+  const Kind kinds[] = {
+      {"setup", setup, true, -1},
+      {"setup, livery registered already", setup, false, -2},
+      {"uninstall, livery in the middle", uninstall, true, 0},
+      {"check", check, false, -1},
+  };
+
   std::printf(
-      "| entries | file size | run (ms) | durable copy (ms) | run / copy | peak memory | limit 3 x size + 8 "
-      "MB |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
-  double largestCopy = 0;
-  double largestRun = 0;
-  std::string largest;
-  for (const int entries : {100, 1000, 10000, 100000}) {
-    const std::string original = Configuration(entries);
-    const int rounds = entries >= 100000 ? 15 : 21;
-    std::vector<double> runs, copies;
-    long peak = 0;
-    for (int round = 0; round < rounds; ++round) {
-      WriteFile(config, original);
-      sync();
-      copies.push_back(Run({durableCopy, config.string()}).first);
-      WriteFile(config, original);
-      sync();
-      const auto [seconds, memory] = Run({program.string()});
-      runs.push_back(seconds);
-      peak = std::max(peak, memory);
+      "| run | entries | file size | run (ms) | read once (ms) | durable copy (ms) | run / read | run / copy "
+      "| peak memory | limit 3 x size + 8 MB |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (const Kind& kind : kinds) {
+    for (const int entries : {100, 1000, 10000, 100000}) {
+      // Each round starts from a copy kept on disk, so that this process
+      // stays small: a program's peak memory counts it from before the
+      // program replaced it.
+      const fs::path start = folder / "start.cfg";
+      WriteFile(config, Configuration(entries, kind.liveryAt >= 0 ? entries / 2 : -1));
+      if (kind.liveryAt == -2) Run({setup.string()});
+      fs::copy_file(config, start, fs::copy_options::overwrite_existing);
+      malloc_trim(0);
+      const int rounds = entries >= 100000 ? 11 : 15;
+      std::vector<double> runs, reads, copies;
+      long peak = 0;
+      for (int round = 0; round < rounds; ++round) {
+        fs::copy_file(start, config, fs::copy_options::overwrite_existing);
+        sync();
+        reads.push_back(Run({readOnce, config.string()}).first);
+        copies.push_back(Run({durableCopy, config.string()}).first);
+        if (kind.restore) fs::copy_file(start, config, fs::copy_options::overwrite_existing);
+        sync();
+        const auto [seconds, memory] = Run({kind.program.string()}, true);
+        runs.push_back(seconds);
+        peak = std::max(peak, memory);
+      }
+      const double size = static_cast<double>(fs::file_size(start));
+      const double run = Median(runs), read = Median(reads), copy = Median(copies);
+      if (std::getenv("BENCH_ROUNDS") != nullptr) {
+        for (std::size_t i = 0; i < runs.size(); ++i)
+          std::fprintf(stderr, "  %s, %d, round %zu: run %.1f ms, read %.1f ms, copy %.1f ms\n", kind.name,
+                       entries, i, runs[i] * 1e3, reads[i] * 1e3, copies[i] * 1e3);
+      }
+      std::printf("| %s | %d | %.1f MB | %.1f | %.1f | %.1f | %.2f | %.2f | %.1f MB | %.1f MB |\n", kind.name,
+                  entries, size / 1e6, run * 1e3, read * 1e3, copy * 1e3, run / read, run / copy, peak / 1e6,
+                  (3.0 * size + 8e6) / 1e6);
+      std::fflush(stdout);
     }
-    const double run = Median(runs), copy = Median(copies);
-    largestCopy = copy;
-    largestRun = run;
-    largest = original;
-    if (std::getenv("BENCH_ROUNDS") != nullptr) {
-      for (std::size_t i = 0; i < runs.size(); ++i)
-        std::fprintf(stderr, "  round %zu: run %.1f ms, copy %.1f ms\n", i, runs[i] * 1e3, copies[i] * 1e3);
-    }
-    std::printf("| %d | %.1f MB | %.1f | %.1f | %.2f | %.1f MB | %.1f MB |\n", entries, original.size() / 1e6,
-                run * 1e3, copy * 1e3, run / copy, peak / 1e6, (3.0 * original.size() + 8e6) / 1e6);
   }
-
-  // The file stays as it is from one run to the next: nothing to restore.
-  WriteFile(config, largest);
-  Run({program.string()});
-  sync();
-  std::vector<double> again;
-  for (int round = 0; round < 15; ++round) again.push_back(Run({program.string()}).first);
-  const double run = Median(again);
-  std::printf("\n| entries | run, livery registered already (ms) | durable copy (ms) | run / copy |\n");
-  std::printf("|---:|---:|---:|---:|\n");
-  std::printf("| %zu | %.1f | %.1f | %.2f |\n", static_cast<std::size_t>(100000), run * 1e3,
-              largestCopy * 1e3, run / largestCopy);
-
-  // The livery taken out of the middle: half of the entries move down.
-  std::string middle = Configuration(100000, 50000);
-  std::vector<double> removals, copies;
-  long peak = 0;
-  for (int round = 0; round < 15; ++round) {
-    WriteFile(config, middle);
-    sync();
-    copies.push_back(Run({durableCopy, config.string()}).first);
-    WriteFile(config, middle);
-    sync();
-    const auto [seconds, memory] = Run({uninstall.string()});
-    removals.push_back(seconds);
-    peak = std::max(peak, memory);
-  }
-  const double removal = Median(removals), copy = Median(copies);
-  std::printf(
-      "\n| entries | uninstall, livery in the middle (ms) | durable copy (ms) | uninstall / copy | peak "
-      "memory | "
-      "limit 3 x size + 8 MB |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|\n");
-  std::printf("| %zu | %.1f | %.1f | %.2f | %.1f MB | %.1f MB |\n", static_cast<std::size_t>(100000),
-              removal * 1e3, copy * 1e3, removal / copy, peak / 1e6, (3.0 * middle.size() + 8e6) / 1e6);
-
-  // check reads the largest aircraft and writes nothing.
-  WriteFile(config, largest);
-  sync();
-  std::vector<double> checks;
-  for (int round = 0; round < 15; ++round) checks.push_back(Run({check.string()}, true).first);
-  const double checked = Median(checks);
-  std::printf("\n| entries | check (ms) | setup's run (ms) | check / run |\n");
-  std::printf("|---:|---:|---:|---:|\n");
-  std::printf("| %zu | %.1f | %.1f | %.2f |\n", static_cast<std::size_t>(100000), checked * 1e3,
-              largestRun * 1e3, checked / largestRun);
 
   // Hostile shapes: each at half its size and at its size; time and peak
   // memory of check grow with the input, no faster. A child holds what its
   // parent held until it starts the program, and its peak memory counts
-  // that: the large files are let go first, and each shape's files are
-  // written and let go before check runs.
-  std::string().swap(largest);
-  std::string().swap(middle);
+  // that: each shape's files are written and let go before check runs.
   const fs::path livery = folder / "Jet" / "RedLivery" / "livery.ini";
   const std::string plainLivery = "[fltsim.0]\r\ntitle=Example Jet Red\r\ntexture=Red\r\nui_type=Jet\r\n";
   struct Shape {

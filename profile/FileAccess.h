@@ -5,8 +5,10 @@
 #ifndef PROFILE_FILE_ACCESS_H
 #define PROFILE_FILE_ACCESS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ struct FileSnapshot {
   std::uint64_t device;    // the file system's device: the volume's serial number on Windows
   std::uint64_t identity;  // the file on it: the inode, or Windows's file index
   std::uint64_t size;
-  std::int64_t modified;  // in the platform's own ticks
+  std::int64_t modified;  // in the platform's own ticks; on POSIX the change time, which no program sets back
   bool readOnly;          // the read-only mark: no write bit at all, or the attribute
 };
 
@@ -29,6 +31,49 @@ constexpr std::uint64_t kLargestFileRead = std::uint64_t{128} << 20;
 // readable regular file, held by another program past the wait, or larger
 // than kLargestFileRead (seen then tells how it stood, its size included).
 bool ReadWholeFile(const char* path, std::string& bytes, FileSnapshot& seen);
+
+// A file's bytes as read, alive while any copy of data is. Where the
+// platform can, a read-only mapping of the file itself (mapped), so that a
+// large file costs no copy of the run's own; else a buffer of the run's
+// own. A mapping shows what another program writes into the file later, so
+// what was taken from it counts only while the file still stands as seen
+// (StillAsSeen); a mapped file that another program cuts short reads as
+// zeros past its new end, never ending the run, and the next commit of the
+// run finds it Changed.
+struct FileBytes {
+  std::shared_ptr<const char> data;
+  std::size_t size = 0;
+  bool mapped = false;
+};
+
+// As the read into a string, into bytes.
+bool ReadWholeFile(const char* path, FileBytes& bytes, FileSnapshot& seen);
+
+// Memory for a large table of a file held in memory, in as few pages as the
+// platform allows: on Linux in large pages, each of which costs the run one
+// fault where the same memory in ordinary pages costs hundreds. Freed with
+// the size it was asked for.
+void* AllocateTable(std::size_t bytes);
+void FreeTable(void* table, std::size_t bytes);
+
+// The allocator of a container that holds such a table.
+template <typename T>
+struct TableAllocator {
+  using value_type = T;
+  TableAllocator() = default;
+  template <typename U>
+  TableAllocator(const TableAllocator<U>&) {}
+  T* allocate(std::size_t count) { return static_cast<T*>(AllocateTable(count * sizeof(T))); }
+  void deallocate(T* table, std::size_t count) { FreeTable(table, count * sizeof(T)); }
+  template <typename U>
+  bool operator==(const TableAllocator<U>&) const {
+    return true;
+  }
+  template <typename U>
+  bool operator!=(const TableAllocator<U>&) const {
+    return false;
+  }
+};
 
 // How path stands now, without reading it; false when it is absent or not
 // a regular file.

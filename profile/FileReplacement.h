@@ -26,8 +26,11 @@
 // stranded, the file that holds the old contents. A step that another
 // program's hold refuses is tried again for about two seconds first.
 // Written bytes are gathered into large writes, so that a file streamed in
-// many small pieces costs a system call per buffer, not per piece. A failed
-// commit rolls back by itself; rolling back twice is harmless.
+// many small pieces costs a system call per buffer, not per piece; pieces
+// handed over all at once (WritePieces) go out as they lie, without a copy
+// of the run's own, and a piece of a mapped file as read may be copied by
+// the system from that file. A failed commit rolls back by itself; rolling
+// back twice is harmless.
 #ifndef PROFILE_FILE_REPLACEMENT_H
 #define PROFILE_FILE_REPLACEMENT_H
 
@@ -36,6 +39,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FileAccess.h"
 #include "Platform.h"
@@ -99,6 +103,11 @@ inline bool WriteReplacement(FileReplacement& replacement, std::string_view byte
   return true;
 }
 
+// Hands the new file pieces, in order, all at once; each stays valid until
+// the call returns. False, and changed noted, where a piece of a mapped file
+// could not be read because another program cut the file short.
+bool WritePieces(FileReplacement& replacement, const std::vector<std::string_view>& pieces);
+
 // Why a write of this run was refused: InUse where another program held a
 // file past the wait, WriteFailed otherwise.
 inline ProfileStatus RefusalStatus() {
@@ -134,7 +143,7 @@ inline ProfileStatus ReplaceProfileFile(const char* file, const FileSnapshot& se
   replacement.seen = &seen;
   if (!write(replacement)) {
     RollBackReplacement(replacement);
-    return ProfileStatus::WriteFailed;
+    return replacement.changed ? ProfileStatus::Changed : ProfileStatus::WriteFailed;
   }
   if (!CommitReplacement(replacement)) return ReplacementFailure(replacement);
   return ProfileStatus::Ok;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "ProfileText.h"
 #include "TextEncoding.h"
@@ -21,16 +19,32 @@ std::uint32_t HashNoCase(std::string_view text) {
   return hash;
 }
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = LowerAscii(c);
-  return lowered;
-}
+// Names that each section of a large file is looked up among, by their
+// hashes without regard to case, so that no section's name is copied.
+class NameIndex {
+ public:
+  explicit NameIndex(std::vector<std::string_view> names) : names_(std::move(names)) {
+    for (std::size_t n = 0; n < names_.size(); ++n) byHash_.emplace_back(HashNoCase(names_[n]), n);
+    std::sort(byHash_.begin(), byHash_.end());
+  }
+  // The index of the first of the names that equals name, whose hash is
+  // hash; kNone when none does.
+  std::size_t Find(std::string_view name, std::uint32_t hash) const {
+    for (auto at = std::lower_bound(byHash_.begin(), byHash_.end(), std::make_pair(hash, std::size_t{0}));
+         at != byHash_.end() && at->first == hash; ++at)
+      if (EqualsNoCase(names_[at->second], name)) return at->second;
+    return kNone;
+  }
+
+ private:
+  std::vector<std::string_view> names_;
+  std::vector<std::pair<std::uint32_t, std::size_t>> byHash_;
+};
 
 bool HoldsLineEnd(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 // The first byte at or after pos that ends the line, or the end of the text.
-std::size_t ContentEnd(const std::string& bytes, std::size_t pos) {
+std::size_t ContentEnd(std::string_view bytes, std::size_t pos) {
   const char* p = bytes.data() + pos;
   const char* end = bytes.data() + bytes.size();
   while (p < end && !IsLineEnd(*p)) ++p;
@@ -38,7 +52,7 @@ std::size_t ContentEnd(const std::string& bytes, std::size_t pos) {
 }
 
 // The start of the line after the one whose content ends at contentEnd.
-std::size_t NextLine(const std::string& bytes, std::size_t contentEnd) {
+std::size_t NextLine(std::string_view bytes, std::size_t contentEnd) {
   if (contentEnd >= bytes.size()) return bytes.size();
   if (bytes[contentEnd] == '\r' && contentEnd + 1 < bytes.size() && bytes[contentEnd + 1] == '\n')
     return contentEnd + 2;
@@ -47,7 +61,14 @@ std::size_t NextLine(const std::string& bytes, std::size_t contentEnd) {
 
 }  // namespace
 
-ProfileFile::ProfileFile(std::string bytes) : bytes_(std::move(bytes)) {
+ProfileFile::ProfileFile(std::string bytes)
+    : ProfileFile(std::make_shared<const std::string>(std::move(bytes))) {}
+
+ProfileFile::ProfileFile(const std::shared_ptr<const std::string>& owned)
+    : ProfileFile(std::shared_ptr<const char>(owned, owned->data()), owned->size()) {}
+
+ProfileFile::ProfileFile(std::shared_ptr<const char> held, std::size_t size)
+    : held_(std::move(held)), bytes_(held_.get(), size) {
   const std::size_t firstEnd = bytes_.find_first_of("\r\n");
   if (firstEnd == kNone)
     lineEnd_ = "\r\n";  // a file without line ends gets the platform's own
@@ -58,7 +79,10 @@ ProfileFile::ProfileFile(std::string bytes) : bytes_(std::move(bytes)) {
 
   // Only section headers are indexed, and a header is a line whose first
   // character other than a blank is '[': looking for that byte alone keeps
-  // the pass over a large file as fast as a copy of it.
+  // the pass over a large file as fast as a copy of it. Room for as many
+  // sections as a file of short entries holds is taken at once, so that
+  // the table seldom moves.
+  sections_.reserve(bytes_.size() / 512 + 16);
   const std::size_t start = std::string_view(bytes_).substr(0, 3) == kUtf8Mark ? kUtf8Mark.size() : 0;
   const char* const data = bytes_.data();
   for (std::size_t at = start; at < bytes_.size();) {
@@ -70,18 +94,16 @@ ProfileFile::ProfileFile(std::string bytes) : bytes_(std::move(bytes)) {
     at = bracket + 1;
     if (lineStart > start && !IsLineEnd(data[lineStart - 1])) continue;  // inside a line
     const std::size_t end = ContentEnd(bytes_, bracket);
-    if (!sections_.empty()) sections_.back().bodyEnd = lineStart;
     std::string_view rest(data + bracket + 1, end - bracket - 1);
     const std::string_view name = Trim(rest.substr(0, rest.find(']')));
-    sections_.push_back({lineStart, NextLine(bytes_, end), bytes_.size(),
-                         static_cast<std::size_t>(name.data() - data), name.size(), HashNoCase(name), -1, -1,
-                         false});
+    sections_.push_back({lineStart, static_cast<std::size_t>(name.data() - data),
+                         static_cast<std::uint32_t>(name.size()), HashNoCase(name), -1, -1, false});
     at = end;
   }
   // Sized once for all the sections, so that none is placed twice.
   std::size_t slots = 16;
   while (slots < sections_.size() * 2 + 2) slots *= 2;
-  slots_.assign(slots, 0);
+  slots_.assign(slots, Slot{0, 0});
   for (std::size_t section = 0; section < sections_.size(); ++section) Index(section);
 }
 
@@ -91,39 +113,51 @@ std::string_view ProfileFile::NameOf(const Section& section) const {
   return std::string_view(bytes_).substr(section.nameAt, section.nameSize);
 }
 
+// The first byte behind the header line; the end for an appended section.
+std::size_t ProfileFile::BodyBegin(const Section& section) const {
+  if (section.nameAt == kNone) return bytes_.size();
+  return NextLine(bytes_, ContentEnd(bytes_, section.nameAt + section.nameSize));
+}
+
+// The first byte of the next header line, or the end.
+std::size_t ProfileFile::BodyEnd(const Section& section) const {
+  const std::size_t next = static_cast<std::size_t>(&section - sections_.data()) + 1;
+  return next < sections_.size() ? sections_[next].headerBegin : bytes_.size();
+}
+
 // The slot that holds the section called name, or the free slot where it would go.
 std::size_t ProfileFile::SlotOf(std::string_view name, std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    if (slots_[slot] == 0) return slot;
-    const Section& section = sections_[slots_[slot] - 1];
-    if (section.hash == hash && EqualsNoCase(NameOf(section), name)) return slot;
+    if (slots_[slot].entry == 0) return slot;
+    if (slots_[slot].hash == hash && EqualsNoCase(NameOf(sections_[slots_[slot].entry - 1]), name))
+      return slot;
   }
 }
 
 // Indexes a section unless one of the same name came before it.
 void ProfileFile::Index(std::size_t section) {
   if ((indexed_ + 1) * 2 > slots_.size()) {
-    std::vector<std::uint32_t> old(slots_.size() * 2, 0);
+    decltype(slots_) old(slots_.size() * 2, Slot{0, 0});
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
-    for (const std::uint32_t entry : old) {
-      if (entry == 0) continue;
-      std::size_t slot = sections_[entry - 1].hash & mask;
-      while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    for (const Slot& entry : old) {
+      if (entry.entry == 0) continue;
+      std::size_t slot = entry.hash & mask;
+      while (slots_[slot].entry != 0) slot = (slot + 1) & mask;
       slots_[slot] = entry;
     }
   }
   const Section& added = sections_[section];
   const std::size_t slot = SlotOf(NameOf(added), added.hash);
-  if (slots_[slot] != 0) return;
-  slots_[slot] = static_cast<std::uint32_t>(section + 1);
+  if (slots_[slot].entry != 0) return;
+  slots_[slot] = {static_cast<std::uint32_t>(section + 1), added.hash};
   ++indexed_;
 }
 
 // Indexes the sections anew, in file order, once names have changed.
 void ProfileFile::Reindex() {
-  std::fill(slots_.begin(), slots_.end(), 0);
+  std::fill(slots_.begin(), slots_.end(), Slot{0, 0});
   indexed_ = 0;
   for (std::size_t section = 0; section < sections_.size(); ++section)
     if (!sections_[section].removed) Index(section);
@@ -131,7 +165,7 @@ void ProfileFile::Reindex() {
 
 const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) const {
   name = Trim(name);
-  const std::uint32_t entry = slots_[SlotOf(name, HashNoCase(name))];
+  const std::uint32_t entry = slots_[SlotOf(name, HashNoCase(name))].entry;
   if (entry == 0) return nullptr;
   // Entries are looked up in file order, one after the other: fetching the
   // next few early hides the memory latency of a large file.
@@ -143,7 +177,7 @@ const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) cons
 // The offset of the value on key's first line in section, or kNone when the
 // section has no such line.
 std::size_t ProfileFile::FindKeyLine(const Section& section, std::string_view key) const {
-  for (std::size_t pos = section.bodyBegin; pos < section.bodyEnd;) {
+  for (std::size_t pos = BodyBegin(section), bodyEnd = BodyEnd(section); pos < bodyEnd;) {
     const std::size_t end = ContentEnd(bytes_, pos);
     std::size_t p = pos;
     while (p < end && IsBlank(bytes_[p])) ++p;
@@ -183,19 +217,18 @@ std::string_view ProfileFile::Read(std::string_view section, std::string_view ke
 
 ProfileFile::Edit& ProfileFile::EditOf(std::string_view name) {
   const std::uint32_t hash = HashNoCase(name);
-  const std::uint32_t entry = slots_[SlotOf(name, hash)];
+  const std::uint32_t entry = slots_[SlotOf(name, hash)].entry;
   if (entry == 0) {
     edits_.push_back({std::string(name), sections_.size(), true, bytes_.size(), {}, {}});
-    sections_.push_back({bytes_.size(), bytes_.size(), bytes_.size(), kNone, 0, hash,
-                         static_cast<int>(edits_.size() - 1), -1, false});
+    sections_.push_back({bytes_.size(), kNone, 0, hash, static_cast<int>(edits_.size() - 1), -1, false});
     Index(sections_.size() - 1);
     return edits_.back();
   }
   Section& section = sections_[entry - 1];
   if (section.edit < 0) {
     // New keys of an existing section go behind its last key line.
-    std::size_t insertAt = section.bodyBegin;
-    for (std::size_t pos = section.bodyBegin; pos < section.bodyEnd;) {
+    std::size_t insertAt = BodyBegin(section);
+    for (std::size_t pos = insertAt, bodyEnd = BodyEnd(section); pos < bodyEnd;) {
       const std::size_t end = ContentEnd(bytes_, pos);
       std::size_t p = pos;
       while (p < end && IsBlank(bytes_[p])) ++p;
@@ -233,27 +266,30 @@ bool ProfileFile::Write(std::string_view section, std::string_view key, std::str
 }
 
 void ProfileFile::Remove(const std::vector<std::string>& names) {
-  std::unordered_set<std::string> lowered;
-  for (const std::string& name : names) lowered.insert(Lowered(Trim(name)));
+  std::vector<std::string_view> trimmed;
+  for (const std::string& name : names) trimmed.push_back(Trim(name));
+  const NameIndex removed(std::move(trimmed));
   for (Section& section : sections_)
-    if (!section.removed && lowered.count(Lowered(NameOf(section))) != 0) section.removed = true;
+    if (!section.removed && removed.Find(NameOf(section), section.hash) != kNone) section.removed = true;
   Reindex();
 }
 
 bool ProfileFile::Rename(const std::vector<std::pair<std::string, std::string>>& renames) {
   // A name is written as it is read, without outer blanks, and must not read
   // back as another line or end its header early.
-  std::unordered_map<std::string, std::string_view> to;
-  for (const auto& [from, name] : renames) {
+  std::vector<std::string_view> from;
+  for (const auto& [old, name] : renames) {
     if (HoldsLineEnd(name) || name.find(']') != std::string::npos) return false;
-    to.emplace(Lowered(Trim(from)), Trim(name));
+    from.push_back(Trim(old));
   }
+  const NameIndex renamed(std::move(from));
+  newNames_.reserve(newNames_.size() + renames.size());
   for (Section& section : sections_) {
     if (section.removed) continue;
     const std::string_view old = NameOf(section);
-    const auto found = to.find(Lowered(old));
-    if (found == to.end()) continue;
-    const std::string_view name = found->second;
+    const std::size_t found = renamed.Find(old, section.hash);
+    if (found == kNone) continue;
+    const std::string_view name = Trim(renames[found].second);
     std::size_t shared = 0;
     while (shared < old.size() && shared < name.size() && LowerAscii(old[shared]) == LowerAscii(name[shared]))
       ++shared;
@@ -270,7 +306,7 @@ bool ProfileFile::Rename(const std::vector<std::pair<std::string, std::string>>&
   return true;
 }
 
-bool ProfileFile::WriteTo(const Sink& sink) const {
+std::vector<std::string_view> ProfileFile::Pieces(std::deque<std::string>& formed) const {
   // Edits that fall inside the original bytes, in file order.
   struct Patch {
     std::size_t at;
@@ -283,7 +319,7 @@ bool ProfileFile::WriteTo(const Sink& sink) const {
   for (const Section& section : sections_) {
     if (section.nameAt == kNone) continue;
     if (section.removed)
-      patches.push_back({section.headerBegin, section.bodyEnd, &kNothing, nullptr});
+      patches.push_back({section.headerBegin, BodyEnd(section), &kNothing, nullptr});
     else if (section.renamed >= 0)
       patches.push_back({section.nameAt, section.nameAt + section.nameSize,
                          &newNames_[static_cast<std::size_t>(section.renamed)], nullptr});
@@ -294,19 +330,24 @@ bool ProfileFile::WriteTo(const Sink& sink) const {
       patches.push_back({at, ContentEnd(bytes_, at), &value, &edit});
     if (!edit.added.empty()) patches.push_back({edit.insertAt, edit.insertAt, nullptr, &edit});
   }
-  // At one place, what is added goes before what is replaced.
-  std::stable_sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) {
+  // At one place, what is added goes before what is replaced. Renamed and
+  // removed sections come in file order already.
+  const auto inOrder = [](const Patch& a, const Patch& b) {
     return a.at != b.at ? a.at < b.at : a.resume < b.resume;
-  });
+  };
+  if (!std::is_sorted(patches.begin(), patches.end(), inOrder))
+    std::stable_sort(patches.begin(), patches.end(), inOrder);
 
   const std::size_t markSize = std::string_view(bytes_).substr(0, 3) == kUtf8Mark ? kUtf8Mark.size() : 0;
+  std::vector<std::string_view> pieces;
+  pieces.reserve(patches.size() * 2 + 2);
   std::size_t written = 0;
   char last = '\n';
   auto emit = [&](std::string_view piece) {
-    if (piece.empty()) return true;
+    if (piece.empty()) return;
     written += piece.size();
     last = piece.back();
-    return sink(piece);
+    pieces.push_back(piece);
   };
   // Added lines always start on a line of their own, and go out in one piece.
   // A CR that the file's next byte, an LF, would turn into one line end with
@@ -316,22 +357,30 @@ bool ProfileFile::WriteTo(const Sink& sink) const {
     if (written > markSize && !IsLineEnd(last)) text.insert(0, lineEnd_);
     for (const auto& [key, value] : lines) text.append(key).append("=").append(value).append(lineEnd_);
     if (!text.empty() && text.back() == '\r' && next < bytes_.size() && bytes_[next] == '\n') text += '\n';
-    return emit(text);
+    emit(formed.emplace_back(std::move(text)));
   };
 
   const std::string_view original(bytes_);
   std::size_t pos = 0;
   for (const Patch& patch : patches) {
-    if (!emit(original.substr(pos, patch.at - pos))) return false;
-    if (!(patch.value != nullptr ? emit(*patch.value) : emitLines({}, patch.edit->added, patch.at)))
-      return false;
+    emit(original.substr(pos, patch.at - pos));
+    if (patch.value != nullptr)
+      emit(*patch.value);
+    else
+      emitLines({}, patch.edit->added, patch.at);
     pos = patch.resume;
   }
-  if (!emit(original.substr(pos))) return false;
+  emit(original.substr(pos));
   for (const Edit& edit : edits_)
-    if (edit.appended && !sections_[edit.section].removed &&
-        !emitLines("[" + edit.name + "]" + lineEnd_, edit.added, kNone))
-      return false;
+    if (edit.appended && !sections_[edit.section].removed)
+      emitLines("[" + edit.name + "]" + lineEnd_, edit.added, kNone);
+  return pieces;
+}
+
+bool ProfileFile::WriteTo(const Sink& sink) const {
+  std::deque<std::string> formed;
+  for (const std::string_view piece : Pieces(formed))
+    if (!sink(piece)) return false;
   return true;
 }
 
@@ -345,7 +394,7 @@ std::string ProfileFile::Contents() const {
 std::vector<ProfileFile::KeyLine> ProfileFile::KeyLinesOf(const Section& section) const {
   std::vector<KeyLine> keys;
   // Key lines as FindKeyLine takes them.
-  for (std::size_t pos = section.bodyBegin; pos < section.bodyEnd;) {
+  for (std::size_t pos = BodyBegin(section), bodyEnd = BodyEnd(section); pos < bodyEnd;) {
     const std::size_t end = ContentEnd(bytes_, pos);
     std::size_t p = pos;
     while (p < end && IsBlank(bytes_[p])) ++p;
@@ -363,8 +412,8 @@ std::vector<ProfileFile::KeyLine> ProfileFile::KeyLinesOf(const Section& section
   return keys;
 }
 
-std::vector<ProfileFile::SectionLines> ProfileFile::Outline(bool withKeys) const {
-  std::vector<SectionLines> outline;
+ProfileFile::Layout ProfileFile::Outline(bool withKeys) const {
+  Layout outline;
   outline.reserve(sections_.size());
   for (const Section& section : sections_) {
     if (section.nameAt == kNone) continue;  // added by an edit

@@ -2,9 +2,11 @@
 // Windows private-profile functions read and edit it, but without ever
 // disturbing a byte that an edit does not concern.
 //
-// Sequence: construct from the file's bytes; Read, Write, Remove and Rename
-// any number of times (a Read sees every earlier edit); WriteTo streams the
-// edited file. Outline lays the file as given out line by line, for a
+// Sequence: construct from the file's bytes (a string of its own, or bytes
+// held elsewhere, such as a mapping of the file, which it keeps alive but
+// never copies); Read, Write, Remove and Rename any number of times (a Read
+// sees every earlier edit); WriteTo streams the edited file, Pieces lays it
+// out as views. Outline lays the file as given out line by line, for a
 // reader that must say where a read finds what it finds.
 //
 // Reading: section and key names match without regard to ASCII case; blanks
@@ -25,15 +27,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "FileAccess.h"
+
 class ProfileFile {
  public:
   explicit ProfileFile(std::string bytes);
+  // The size bytes at data, which stay alive as long as the profile.
+  ProfileFile(std::shared_ptr<const char> data, std::size_t size);
 
   // The value of key in section; empty when the section or key is absent.
   // The view stays valid until the next Write.
@@ -57,6 +65,12 @@ class ProfileFile {
   using Sink = std::function<bool(std::string_view)>;
   bool WriteTo(const Sink& sink) const;
 
+  // The whole edited file as pieces in order, none empty: views into the
+  // file as given (the first of them starts at its first byte, unless an
+  // edit comes first), into the edits, and into formed, which takes the
+  // lines that the edits add. Valid until the next edit.
+  std::vector<std::string_view> Pieces(std::deque<std::string>& formed) const;
+
   // The whole edited file as one string.
   std::string Contents() const;
 
@@ -76,7 +90,9 @@ class ProfileFile {
     std::vector<KeyLine> keys;
   };
   // Without keys, only the headers are laid out, which costs far less.
-  std::vector<SectionLines> Outline(bool withKeys = true) const;
+  // Held as the profile's own tables are: a large file has many sections.
+  using Layout = std::vector<SectionLines, TableAllocator<SectionLines>>;
+  Layout Outline(bool withKeys = true) const;
 
   // The key lines of the section that a read of section finds, laid out as
   // Outline lays them; none where there is no such section.
@@ -93,17 +109,21 @@ class ProfileFile {
   // each answer is a search among them.
   std::size_t LineAt(std::size_t at) const;
 
+  // How many sections the file holds, a second of a name included: a bound
+  // on any count of them.
+  std::size_t SectionCount() const { return sections_.size(); }
+
   // The offset of the header of the section that a read of section finds,
   // or std::string::npos where there is none.
   std::size_t HeaderOf(std::string_view section) const;
 
  private:
+  // Small, as there is one for each section of a file of a hundred thousand
+  // entries: where its body lies follows from its header and the next one's.
   struct Section {
     std::size_t headerBegin;  // first byte of the header line
-    std::size_t bodyBegin;    // first byte behind the header line
-    std::size_t bodyEnd;      // first byte of the next header line, or the end
-    std::size_t nameAt;       // the name in the file; for an appended one, in its edit
-    std::size_t nameSize;
+    std::size_t nameAt;       // the name in the file, or kNone for an appended one (in its edit)
+    std::uint32_t nameSize;
     std::uint32_t hash;  // of the name without regard to case
     int edit;            // index into edits_, or -1 while untouched
     int renamed;         // index into newNames_, or -1 under its own name
@@ -118,7 +138,10 @@ class ProfileFile {
     std::vector<std::pair<std::string, std::string>> added;   // new keys in order
   };
 
+  explicit ProfileFile(const std::shared_ptr<const std::string>& owned);
   std::string_view NameOf(const Section& section) const;
+  std::size_t BodyBegin(const Section& section) const;
+  std::size_t BodyEnd(const Section& section) const;
   std::size_t SlotOf(std::string_view name, std::uint32_t hash) const;
   void Index(std::size_t section);
   void Reindex();
@@ -127,13 +150,20 @@ class ProfileFile {
   Edit& EditOf(std::string_view name);
   std::vector<KeyLine> KeyLinesOf(const Section& section) const;
 
-  std::string bytes_;
+  std::shared_ptr<const char> held_;  // what keeps bytes_ alive
+  std::string_view bytes_;
   std::string lineEnd_;
-  std::vector<Section> sections_;
+  std::vector<Section, TableAllocator<Section>> sections_;
   // The first section of each name, by open addressing on its hash: a
-  // section's index + 1, or 0 for a free slot. Flat, so that a file of a
-  // hundred thousand entries costs no allocation per section.
-  std::vector<std::uint32_t> slots_;
+  // section's index + 1, or 0 for a free slot, beside the name's hash, so
+  // that a probe past another name never looks at its section. Flat, so
+  // that a file of a hundred thousand entries costs no allocation per
+  // section.
+  struct Slot {
+    std::uint32_t entry;
+    std::uint32_t hash;
+  };
+  std::vector<Slot, TableAllocator<Slot>> slots_;
   std::size_t indexed_ = 0;
   std::vector<Edit> edits_;
   std::vector<std::string> newNames_;  // of renamed sections, as their headers spell them

@@ -1,7 +1,9 @@
 // The program's own private-profile layer (ProfileLayer.h).
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@ struct OpenedProfile {
   std::string path;
   ProfileFile profile;
   FileSnapshot seen;  // the file as it was read, to notice other writers
+  bool mapped;        // read through a mapping, which shows other writers' bytes
   bool forWriting;
   bool written;  // holds edits that are not on disk yet
   TextEncoding encoding;
@@ -54,7 +57,7 @@ OpenedProfile* EditableProfile(const char* file) {
 namespace Layer {
 
 ProfileStatus OpenProfile(const char* file, bool forWriting) {
-  std::string bytes;
+  FileBytes bytes;
   FileSnapshot seen{};
   if (!ReadWholeFile(file, bytes, seen))
     return HeldByAnotherProgram()         ? ProfileStatus::InUse
@@ -63,14 +66,22 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
   return AdoptProfile(file, std::move(bytes), seen, forWriting);
 }
 
-ProfileStatus AdoptProfile(const char* file, std::string bytes, const FileSnapshot& seen, bool forWriting) {
+ProfileStatus AdoptProfile(const char* file, FileBytes bytes, const FileSnapshot& seen, bool forWriting) {
+  const std::string_view text(bytes.data.get(), bytes.size);
   // 8-bit lines must never go into what Windows reads as Unicode.
-  if (!IsEightBitText(bytes)) return ProfileStatus::Unsupported;
+  if (!IsEightBitText(text)) return ProfileStatus::Unsupported;
   Forget(file);
-  const TextEncoding encoding = ClassifyText(bytes);
-  OpenedProfiles().push_back(
-      OpenedProfile{file, ProfileFile(std::move(bytes)), seen, forWriting, false, encoding});
+  const TextEncoding encoding = ClassifyText(text);
+  OpenedProfiles().push_back(OpenedProfile{file, ProfileFile(std::move(bytes.data), bytes.size), seen,
+                                           bytes.mapped, forWriting, false, encoding});
   return ProfileStatus::Ok;
+}
+
+ProfileStatus AdoptProfile(const char* file, std::string bytes, const FileSnapshot& seen, bool forWriting) {
+  const auto owned = std::make_shared<const std::string>(std::move(bytes));
+  return AdoptProfile(file,
+                      FileBytes{std::shared_ptr<const char>(owned, owned->data()), owned->size(), false},
+                      seen, forWriting);
 }
 
 bool Holds(const char* file) { return FindOpened(file) != nullptr; }
@@ -127,10 +138,17 @@ ProfileStatus CommitProfile(const char* file) {
     Forget(file);
     return ProfileStatus::Ok;
   }
-  const ProfileStatus status = ReplaceProfileFile(file, opened->seen, [opened](FileReplacement& replacement) {
-    return opened->profile.WriteTo(
-        [&replacement](std::string_view piece) { return WriteReplacement(replacement, piece); });
-  });
+  // What the edits took from another mapped file (the livery's values)
+  // counts only while it stands as read; the file itself is checked at the
+  // very moment of the replace.
+  for (const OpenedProfile& other : OpenedProfiles())
+    if (&other != opened && other.mapped && !StillAsSeen(other.path.c_str(), other.seen))
+      return ProfileStatus::Changed;
+  std::deque<std::string> formed;
+  const std::vector<std::string_view> pieces = opened->profile.Pieces(formed);
+  const ProfileStatus status = ReplaceProfileFile(
+      file, opened->seen,
+      [&pieces](FileReplacement& replacement) { return WritePieces(replacement, pieces); });
   if (status == ProfileStatus::Ok) Forget(file);
   return status;
 }

@@ -1,6 +1,7 @@
 // The program's own private-profile layer: the profile calls of Platform.h
-// on files held in memory (ProfileFile), read whole at opening and put in
-// place whole at the commit (FileReplacement). The Linux programs and
+// on files held in memory (ProfileFile), read whole at opening (mapped where
+// the platform allows, FileAccess.h) and put in place whole at the commit
+// (FileReplacement), from the untouched bytes as read and the edits. The Linux programs and
 // uninstall.exe make every profile call here (ProfileLayerCalls.cpp);
 // setup.exe makes here the calls on the files that the system's functions
 // would misread. Each call is the one of Platform.h of the same name.
@@ -19,6 +20,7 @@ namespace Layer {
 
 ProfileStatus OpenProfile(const char* file, bool forWriting);
 // As OpenProfile, with the bytes read already and how the file stood then.
+ProfileStatus AdoptProfile(const char* file, FileBytes bytes, const FileSnapshot& seen, bool forWriting);
 ProfileStatus AdoptProfile(const char* file, std::string bytes, const FileSnapshot& seen, bool forWriting);
 // True when file was opened here and not yet committed or discarded.
 bool Holds(const char* file);

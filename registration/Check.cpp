@@ -641,8 +641,12 @@ struct Entry {
   std::string_view title;
 };
 
-std::vector<Entry> EntriesRead(const ProfileFile& profile, int& firstFree) {
-  std::vector<Entry> entries;
+// Held as the layer's tables are: a large aircraft has many entries.
+using Entries = std::vector<Entry, TableAllocator<Entry>>;
+
+Entries EntriesRead(const ProfileFile& profile, int& firstFree) {
+  Entries entries;
+  entries.reserve(profile.SectionCount());
   for (firstFree = 0;; ++firstFree) {
     const std::string name = EntrySectionName(firstFree);
     const std::string_view title = profile.Read(name, "title");
@@ -663,7 +667,7 @@ void CheckEntries(const Opened& aircraft, const std::string (&titles)[kVariantCo
   const ProfileFile& profile = *aircraft.Profile();
   const std::string& file = aircraft.shown;
   int firstFree = 0;
-  const std::vector<Entry> entries = EntriesRead(profile, firstFree);
+  const Entries entries = EntriesRead(profile, firstFree);
 
   FoldedMap<int> titled;  // each title's first entry
   titled.reserve(entries.size());

@@ -1,7 +1,9 @@
 #include "LiveryRun.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "Paths.h"
@@ -283,7 +285,10 @@ int Run(Locations& at, Result& result, AircraftEdit edit) {
 }  // namespace
 
 std::string ReadProfileString(const char* file, const char* section, const char* key, const char* fallback) {
-  char buffer[kValueSize] = {};
+  // Only its first byte cleared: a read ends what it gives with a zero, and
+  // the walk over a large aircraft reads a title per entry.
+  char buffer[kValueSize];
+  buffer[0] = '\0';
   ReadProfileValue(section, key, fallback, buffer, sizeof buffer, file);
   return std::string(buffer);
 }
@@ -297,9 +302,10 @@ std::string AsReadBack(const std::string& value) {
 }
 
 std::string EntrySectionName(int number) {
-  char name[kSectionSize];
-  std::snprintf(name, sizeof name, "fltsim.%d", number);
-  return name;
+  // Spelled out by hand: the walk over a large aircraft names every entry.
+  char digits[kSectionSize];
+  const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), number);
+  return std::string("fltsim.").append(digits, end.ptr);
 }
 
 std::string ReadLiveryValue(const char* livery, const char* key, const char* aircraft) {

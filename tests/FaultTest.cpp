@@ -7,9 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -91,6 +95,116 @@ std::string LargeConfiguration(int entries) {
     for (int key = 0; key < 19; ++key) text += "key" + std::to_string(key) + "=value " + number + "\r\n";
   }
   return text;
+}
+
+// Another program acting on a large aircraft, which the layer reads through
+// a mapping of the file, between the run's opening and its commit: what it
+// leaves behind, from the file as the run opened it.
+struct OtherWriter {
+  const char* what;
+  std::function<std::string(const std::string& path, const std::string& old)> act;
+};
+
+// Rewrites the file where it stands: its own inode, none other.
+std::string Rewritten(const std::string& path, const std::string& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  return bytes;
+}
+
+std::string CutTo(const std::string& path, const std::string& old, std::size_t size) {
+  EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+  return old.substr(0, size);
+}
+
+const OtherWriter OtherWriterTable[] = {
+    {"cuts the file to nothing",
+     [](const std::string& path, const std::string& old) { return CutTo(path, old, 0); }},
+    {"cuts the file in half",
+     [](const std::string& path, const std::string& old) { return CutTo(path, old, old.size() / 2); }},
+    {"rewrites it longer",
+     [](const std::string& path, const std::string& old) {
+       return Rewritten(path, old + "[fltsim.9999]\r\ntitle=Their livery\r\n");
+     }},
+    {"rewrites it shorter",
+     [](const std::string& path, const std::string& old) { return Rewritten(path, old.substr(0, 1000)); }},
+    // What a copy that keeps times does: the same size, the old modification
+    // time, other bytes.
+    {"rewrites it at the same size and sets its time back",
+     [](const std::string& path, const std::string& old) {
+       struct stat before {};
+       EXPECT_EQ(stat(path.c_str(), &before), 0);
+       std::string theirs = old;
+       theirs.replace(theirs.size() / 2, 5, "THEIR");
+       Rewritten(path, theirs);
+       const timespec times[2] = {before.st_atim, before.st_mtim};
+       EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       return theirs;
+     }},
+    {"saves its own file under the name",
+     [](const std::string& path, const std::string& old) {
+       const std::string theirs = "[fltsim.0]\r\ntitle=Their livery\r\n" + old;
+       WriteFile(path + ".theirs", theirs);
+       EXPECT_EQ(rename((path + ".theirs").c_str(), path.c_str()), 0);
+       return theirs;
+     }},
+};
+
+void PrintTo(const OtherWriter& writer, std::ostream* out) { *out << writer.what; }
+
+class OtherWriters : public ::testing::TestWithParam<OtherWriter> {};
+
+TEST_P(OtherWriters, NeverEndTheRunNorLetItCommitWhatItRead) {
+  // Large enough to be mapped; the edits both near the start and past the
+  // middle, so that the commit takes bytes from every part of the file.
+  TempFolder temp;
+  const std::string path = (temp.Path() / "aircraft.cfg").string();
+  const std::string old = LargeConfiguration(2000);
+  WriteFile(path, old);
+  ASSERT_EQ(OpenProfile(path.c_str(), true), ProfileStatus::Ok);
+  ASSERT_TRUE(WriteProfileString("fltsim.1", "title", "Jet Red Full", path.c_str()));
+  ASSERT_TRUE(WriteProfileString("fltsim.1500", "title", "Jet Red 2D", path.c_str()));
+  const std::string theirs = GetParam().act(path, old);
+  // Reads on: a read of a part that is gone finds nothing there.
+  const std::string last = ReadProfileString(path.c_str(), "fltsim.1999", "title", "");
+  EXPECT_TRUE(last.empty() || last == "Jet 1999") << last;
+  EXPECT_EQ(CommitProfile(path.c_str()), ProfileStatus::Changed);
+  EXPECT_EQ(ReadFile(path), theirs);
+  EXPECT_EQ(ListTree(temp.Path()), std::vector<std::string>{"aircraft.cfg"});
+  // The next run opens the file as it stands now and commits its edit.
+  ASSERT_EQ(OpenProfile(path.c_str(), true), ProfileStatus::Ok);
+  ASSERT_TRUE(WriteProfileString("fltsim.0", "title", "Jet Red Full", path.c_str()));
+  EXPECT_EQ(CommitProfile(path.c_str()), ProfileStatus::Ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, OtherWriters, ::testing::ValuesIn(OtherWriterTable),
+                         [](const ::testing::TestParamInfo<OtherWriter>& info) {
+                           std::string name;
+                           for (const char* c = info.param.what; *c != '\0'; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+TEST(Faults, AMappedFileThatEditsCameFromMustStillStandAsReadAtTheCommit) {
+  // What the edit took from a large file opened only for reading counts
+  // only while that file stands as read: its mapping shows later writes.
+  TempFolder temp;
+  const std::string source = (temp.Path() / "livery.ini").string();
+  const std::string path = (temp.Path() / "aircraft.cfg").string();
+  WriteFile(source, LargeConfiguration(2000));
+  WriteFile(path, kThreeEntries);
+  ASSERT_EQ(OpenProfile(source.c_str(), false), ProfileStatus::Ok);
+  ASSERT_EQ(OpenProfile(path.c_str(), true), ProfileStatus::Ok);
+  const std::string title = ReadProfileString(source.c_str(), "fltsim.1999", "title", "");
+  ASSERT_EQ(title, "Jet 1999");
+  ASSERT_TRUE(WriteProfileString("fltsim.3", "title", title, path.c_str()));
+  WriteFile(source, LargeConfiguration(1000));
+  EXPECT_EQ(CommitProfile(path.c_str()), ProfileStatus::Changed);
+  EXPECT_EQ(ReadFile(path), kThreeEntries);
+  DiscardProfile(path.c_str());
+  DiscardProfile(source.c_str());
 }
 
 TEST(Faults, AKillAtAnyMomentLeavesTheOldOrTheCompleteNewFile) {

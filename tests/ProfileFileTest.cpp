@@ -2,9 +2,12 @@
 // other byte alone.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Platform.h"
 #include "ProfileFile.h"
 #include "TestSupport.h"
 #include "TextEncoding.h"
@@ -352,5 +355,68 @@ TEST(ProfileOutline, NamesEachHeaderAndKeyLineAtItsLine) {
     EXPECT_EQ(profile.HeadersOf("fltsim.0"), (std::vector<std::size_t>{outline[0].at, outline[1].at}));
   }
 }
+
+// Edits committed to a file large enough for the layer to map, which writes
+// the untouched start by the system's copy and the rest in gathered writes:
+// the file comes out as the edited contents in memory, byte for byte.
+struct LargeEdit {
+  const char* what;
+  std::function<void(
+      const std::function<void(const char*, const char*, const char*)>& write,
+      const std::function<void(const std::vector<std::string>&)>& remove,
+      const std::function<void(const std::vector<std::pair<std::string, std::string>>&)>& rename)>
+      apply;
+};
+
+void PrintTo(const LargeEdit& edit, std::ostream* os) { *os << edit.what; }
+
+const LargeEdit LargeEditTable[] = {
+    {"a value in the first section", [](auto& write, auto&, auto&) { write("General", "atc_type", "PROP"); }},
+    {"a value past the middle and a key near the start",
+     [](auto& write, auto&, auto&) {
+       write("s.3000", "key", "a new value");
+       write("s.1", "added", "x");
+     }},
+    {"a section at the end only", [](auto& write, auto&, auto&) { write("new", "key", "value"); }},
+    {"sections taken out and the ones above moved down",
+     [](auto&, auto& remove, auto& rename) {
+       remove({"s.2000", "s.2001"});
+       std::vector<std::pair<std::string, std::string>> renames;
+       for (int n = 2002; n < 4000; ++n)
+         renames.emplace_back("s." + std::to_string(n), "s." + std::to_string(n - 2));
+       rename(renames);
+     }},
+};
+
+class LargeFileCommit : public testing::TestWithParam<LargeEdit> {};
+
+TEST_P(LargeFileCommit, PutsTheEditedContentsInPlaceByteForByte) {
+  std::string text = "[General]\r\natc_type=JET\r\n";
+  for (int n = 0; n < 4000; ++n)
+    text += "[s." + std::to_string(n) + "]\r\nkey=value " + std::to_string(n) + "\r\nother=more\r\n";
+  ASSERT_GT(text.size(), 64u * 1024);
+  TempFolder temp;
+  const std::string path = (temp.Path() / "aircraft.cfg").string();
+  WriteFile(path, text);
+  ProfileFile expected(text);
+  ASSERT_EQ(OpenProfile(path.c_str(), true), ProfileStatus::Ok);
+  GetParam().apply(
+      [&](const char* section, const char* key, const char* value) {
+        ASSERT_TRUE(expected.Write(section, key, value));
+        ASSERT_TRUE(WriteProfileValue(section, key, value, path.c_str()));
+      },
+      [&](const std::vector<std::string>& names) {
+        expected.Remove(names);
+        ASSERT_TRUE(RemoveProfileSections(names, path.c_str()));
+      },
+      [&](const std::vector<std::pair<std::string, std::string>>& renames) {
+        ASSERT_TRUE(expected.Rename(renames));
+        ASSERT_TRUE(RenameProfileSections(renames, path.c_str()));
+      });
+  ASSERT_EQ(CommitProfile(path.c_str()), ProfileStatus::Ok);
+  EXPECT_EQ(ReadFile(path), expected.Contents());
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, LargeFileCommit, testing::ValuesIn(LargeEditTable));
 
 }  // namespace

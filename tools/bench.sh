@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the programs optimised and prints, for aircraft configurations of
-# 100 to 100,000 entries, the run's time and peak memory beside the time of
-# a durable copy of the same file; then a run that finds the livery
-# registered already, uninstall taking it out of the middle, and check on
-# the largest aircraft beside setup's run there.
+# 100 to 100,000 entries, the time and peak memory of setup's run, of a run
+# that finds the livery registered already, of uninstall taking it out of
+# the middle and of check, each beside the time of reading the same file
+# once and of a durable copy of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh build
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWINDOWS_BUILDS=OFF >/dev/null
-cmake --build build-bench -j2 --target setup uninstall check registration_bench durable_copy >/dev/null
+cmake --build build-bench -j2 --target setup uninstall check registration_bench durable_copy read_once >/dev/null
 build-bench/registration_bench build-bench/setup build-bench/uninstall build-bench/durable_copy build-bench/check \
+  build-bench/read_once \
   "${1:-$PWD/build-bench}"
