@@ -75,8 +75,8 @@ struct Present {
 // Each entry's flight model, model, textures, panel and sound against the
 // aircraft's folder, at the entry's own lines. A folder that several
 // entries name is looked into once, at the first of them.
-void CheckEntryFolders(const std::string& folder, const Opened& aircraft, const std::vector<EntryValues>& read,
-                       Present& present, Findings& findings) {
+void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
+                       const std::vector<EntryValues>& read, Present& present, Findings& findings) {
   const std::string& file = aircraft.shown;
   std::set<const FolderEntry*> lookedInto;
   // An aircraft whose entries lack a panel or sound folder all alike (many
@@ -92,8 +92,8 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft, const 
     const std::string& sim = entry.values[kSim];
     if (!sim.empty() && !IsPath(sim) && present.Get(sim + ".air", false) == nullptr)
       findings.Add(kError, file, entry.lines[kSim],
-                   "'sim' of " + header + " is " + Quoted(sim) + ", but the aircraft's folder holds no " + sim +
-                       ".air: the aircraft would not load");
+                   "'sim' of " + header + " is " + Quoted(sim) + ", but the aircraft's folder holds no " +
+                       sim + ".air: the aircraft would not load");
 
     const std::string& model = entry.values[kModel];
     if (!IsPath(model)) {
@@ -104,8 +104,9 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft, const 
                            findings);
       } else {
         findings.Add(kError, file, entry.lines[kModel],
-                     "'model' of " + header + " is " + Quoted(model) + ", but the aircraft's folder holds no folder " +
-                         name + ": the aircraft would not load");
+                     "'model' of " + header + " is " + Quoted(model) +
+                         ", but the aircraft's folder holds no folder " + name +
+                         ": the aircraft would not load");
       }
     }
 
@@ -158,11 +159,11 @@ void CheckTitles(const Opened& aircraft, const std::vector<Entry>& entries, Titl
                    Header(entry.number) + " has the title " + Quoted(entry.title) + " of " +
                        Header(seen.number) + ": the simulator shows only one of them");
     else
-      findings.Add(kWarning, aircraft.shown, line,
-                   Header(entry.number) + " has the title " + Quoted(entry.title) + " of " +
-                       Header(seen.number) + " in " + titles.files[seen.aircraft] + ":" +
-                       std::to_string(seen.line) +
-                       ": the simulator shows only one of them (a title must be unique among all its aircraft)");
+      findings.Add(
+          kWarning, aircraft.shown, line,
+          Header(entry.number) + " has the title " + Quoted(entry.title) + " of " + Header(seen.number) +
+              " in " + titles.files[seen.aircraft] + ":" + std::to_string(seen.line) +
+              ": the simulator shows only one of them (a title must be unique among all its aircraft)");
   }
 }
 
@@ -179,7 +180,8 @@ int CheckHeaders(const Opened& aircraft, int firstFree, Findings& findings) {
     const std::size_t first = profile.HeaderOf(section.name);
     if (first != section.at) {
       findings.Add(kWarning, aircraft.shown, profile.LineAt(section.at),
-                   "[" + std::string(section.name) + "] is given twice: a read sees only the first, at line " +
+                   "[" + std::string(section.name) +
+                       "] is given twice: a read sees only the first, at line " +
                        std::to_string(profile.LineAt(first)));
     } else if (number > firstFree) {
       if (neverShown++ == 0) {
@@ -189,13 +191,13 @@ int CheckHeaders(const Opened& aircraft, int firstFree, Findings& findings) {
     }
   }
   if (neverShown > 0)
-    findings.Add(kWarning, aircraft.shown, profile.LineAt(firstPast),
-                 Header(firstPastNumber) + " lies past the first free number, " + Header(firstFree) +
-                     ": the simulator and setup stop at the gap and never show it" +
-                     (neverShown == 1 ? std::string()
-                                      : ", nor the " + std::to_string(neverShown - 1) +
-                                            (neverShown == 2 ? " other entry" : " other entries") +
-                                            " past the gap"));
+    findings.Add(
+        kWarning, aircraft.shown, profile.LineAt(firstPast),
+        Header(firstPastNumber) + " lies past the first free number, " + Header(firstFree) +
+            ": the simulator and setup stop at the gap and never show it" +
+            (neverShown == 1 ? std::string()
+                             : ", nor the " + std::to_string(neverShown - 1) +
+                                   (neverShown == 2 ? " other entry" : " other entries") + " past the gap"));
   return neverShown;
 }
 
@@ -225,16 +227,18 @@ void CheckRegistration(const std::string& liveryFolder, const Opened& aircraft, 
     if (variant.writes.empty()) continue;
     std::string keys;
     for (const auto& [key, value] : variant.writes) keys += (keys.empty() ? "" : ", ") + std::string(key);
-    findings.Add(kWarning, aircraft.shown, aircraft.Profile()->LineAt(aircraft.Profile()->HeaderOf(
-                                               EntrySectionName(variant.entry))),
+    findings.Add(kWarning, aircraft.shown,
+                 aircraft.Profile()->LineAt(aircraft.Profile()->HeaderOf(EntrySectionName(variant.entry))),
                  header + " registers the livery in " + name + ", but out of date: " + keys +
                      (variant.writes.size() == 1 ? " differs" : " differ") +
                      " from what setup would write; start setup in " + name + " to bring it up to date");
   }
   if (registered.empty())
     findings.Add(kNote, ini.shown, 0,
-                 "the livery in " + name + " is not registered: no entry of aircraft.cfg carries its titles; "
-                 "start setup in " + name);
+                 "the livery in " + name +
+                     " is not registered: no entry of aircraft.cfg carries its titles; "
+                     "start setup in " +
+                     name);
   else if (!missing.empty())
     findings.Add(kWarning, ini.shown, 0,
                  "the livery in " + name + " is registered in " + registered + " only; setup would add " +
@@ -247,15 +251,16 @@ void CheckRegistration(const std::string& liveryFolder, const Opened& aircraft, 
 // no entry names, and the liveries in its folder; the counts into tally.
 // Gives aircraft.cfg's path as its user knows it.
 std::string CheckAircraft(const std::string& folder, const std::vector<FolderEntry>& listing, Titles& titles,
-                   Findings& findings, Tally& tally) {
+                          Findings& findings, Tally& tally) {
   const FolderEntry* config = FindPlain(listing, "aircraft.cfg", false);
   const Opened aircraft = Open(Joined(folder, config->name));
   const Closing closing{aircraft};
   const ProfileFile* profile = aircraft.Profile();
   if (profile == nullptr) {
-    findings.Add(kError, aircraft.shown, 0,
-                 Unreadable(aircraft, "aircraft.cfg is not a readable file") +
-                     (aircraft.status == ProfileStatus::Unsupported ? "" : ": nothing in it could be checked"));
+    findings.Add(
+        kError, aircraft.shown, 0,
+        Unreadable(aircraft, "aircraft.cfg is not a readable file") +
+            (aircraft.status == ProfileStatus::Unsupported ? "" : ": nothing in it could be checked"));
     return aircraft.shown;
   }
   int firstFree = 0;
@@ -326,8 +331,9 @@ std::string CountsLine(const std::string& file, const Tally& tally, const Counts
 // The aircraft below folder, found through the simulator's object folders:
 // each aircraft's folder once, however links lead to it. A folder that
 // cannot be listed is said; unreadable: one was met.
-void FindAircraft(const std::string& folder, int depth, std::set<std::pair<std::uint64_t, std::uint64_t>>& seen,
-                  std::vector<std::string>& aircraft, bool& objectFolder, Findings& findings) {
+void FindAircraft(const std::string& folder, int depth,
+                  std::set<std::pair<std::uint64_t, std::uint64_t>>& seen, std::vector<std::string>& aircraft,
+                  bool& objectFolder, Findings& findings) {
   std::vector<FolderEntry> listing;
   if (!ListFolder(folder.c_str(), listing)) return;
   std::sort(listing.begin(), listing.end(),
@@ -401,6 +407,6 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
     counts.errors += own.errors;
     counts.warnings += own.warnings;
   }
-  Print(out, PlainPath(folder) + ": " + std::to_string(aircraft.size()) + " aircraft, " + Entries(total.read) +
-                 " read, " + std::to_string(total.neverShown) + " never shown");
+  Print(out, PlainPath(folder) + ": " + std::to_string(aircraft.size()) + " aircraft, " +
+                 Entries(total.read) + " read, " + std::to_string(total.neverShown) + " never shown");
 }
