@@ -137,6 +137,15 @@ std::string ConvertText(const std::string& text, TextEncoding from, TextEncoding
 // Here the rights to a file are the user's own; nothing is asked for.
 int RunAgainWithMoreRights() { return -1; }
 
+void ShowProgress(const std::string& text) {
+  static std::size_t shown = 0;  // the length of the text on the line now
+  if ((text.empty() && shown == 0) || isatty(STDERR_FILENO) == 0) return;
+  const std::string line = "\r" + text + std::string(shown > text.size() ? shown - text.size() : 0, ' ') +
+                           (text.empty() ? "\r" : "");
+  shown = text.size();
+  if (write(STDERR_FILENO, line.data(), line.size()) < 0) return;
+}
+
 void ReportToCaller(const char* line) {
   const std::string text = std::string(line) + "\n";
   for (std::string_view rest = text; !rest.empty();) {

@@ -1,6 +1,7 @@
 #include "CheckAircraft.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <utility>
 
@@ -391,7 +392,13 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
     return findings.Add(kError, PlainPath(folder), 0, "no aircraft here could be read: nothing was checked");
   }
   Tally total;
+  // A long scan shows how far it is, where a user watches.
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t done = 0;
   for (const std::string& path : aircraft) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(1))
+      ShowProgress("check: " + std::to_string(done) + " of " + std::to_string(aircraft.size()) + " aircraft");
+    ++done;
     std::vector<FolderEntry> held;
     if (!ListFolder(path.c_str(), held) || FindPlain(held, "aircraft.cfg", false) == nullptr) continue;
     std::string found;
@@ -407,6 +414,7 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
     counts.errors += own.errors;
     counts.warnings += own.warnings;
   }
+  ShowProgress("");
   Print(out, PlainPath(folder) + ": " + std::to_string(aircraft.size()) + " aircraft, " +
                  Entries(total.read) + " read, " + std::to_string(total.neverShown) + " never shown");
 }
