@@ -63,6 +63,8 @@ std::pair<double, long> Run(const std::vector<std::string>& command, bool quiet 
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
+  // The child must not write the table again from its copy of the buffer.
+  std::fflush(stdout);
   const auto start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
