@@ -540,6 +540,7 @@ void ExpectCheckFinds(const Program& program, const CheckCase& c,
                       const std::function<std::string(const fs::path&)>& pathOf) {
   CheckTree tree;
   c.arrange(tree);
+  const Nobody nobody;
   const auto before = TreeBytes(tree.temp.Path());
   TempFolder output;
   const fs::path printed = output.Path() / "out.txt";
@@ -556,8 +557,7 @@ void ExpectCheckFinds(const Program& program, const CheckCase& c,
         const int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(none, 0);
         dup2(out, 1);
-        // The superuser passes every permission: the user nobody does not.
-        if (c.asAnotherUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+        if (c.asAnotherUser) nobody.Become();
       },
       &errors);
   const std::vector<std::string> lines = LinesOf(ReadFile(printed));

@@ -1,9 +1,7 @@
 // Faults around a run of the native program: folders and files it may not
 // write, links and odd permission bits, another program changing the file,
 // and the program killed while it puts the new file in place.
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,27 +21,6 @@
 namespace {
 
 const Program kNative{SETUP_PROGRAM, "setup", {}};
-
-// The superuser may write anywhere; a run that must be refused runs as nobody.
-struct Nobody {
-  uid_t uid = 65534;
-  gid_t gid = 65534;
-  Nobody() {
-    if (const passwd* entry = getpwnam("nobody")) {
-      uid = entry->pw_uid;
-      gid = entry->pw_gid;
-    }
-  }
-  void Become() const {
-    if (geteuid() != 0) return;
-    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(125);
-  }
-  void Own(const fs::path& path) const {
-    if (geteuid() == 0) {
-      ASSERT_EQ(chown(path.c_str(), uid, gid), 0) << path;
-    }
-  }
-};
 
 TEST(Faults, AReadOnlyFolderLeavesTheAircraftAsItWas) {
   const Nobody nobody;

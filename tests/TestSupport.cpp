@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,4 +117,22 @@ std::vector<std::string> ListTree(const fs::path& folder) {
     names.push_back(fs::relative(entry.path(), folder).string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+Nobody::Nobody() {
+  if (const passwd* entry = getpwnam("nobody")) {
+    uid = entry->pw_uid;
+    gid = entry->pw_gid;
+  }
+}
+
+void Nobody::Become() const {
+  if (geteuid() != 0) return;
+  if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(125);
+}
+
+void Nobody::Own(const fs::path& path) const {
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path.c_str(), uid, gid), 0) << path;
+  }
 }

@@ -55,4 +55,16 @@ std::string CaseName(const std::string& why);
 // Every name in folder and below it, sorted, relative to folder.
 std::vector<std::string> ListTree(const fs::path& folder);
 
+// The superuser may read and write anywhere; a run that permissions must
+// stop runs as the user nobody. Become, in the child before exec, takes on
+// nobody's user and group (and no others) where the test runs as the
+// superuser; Own gives nobody a file or folder there.
+struct Nobody {
+  unsigned uid = 65534;
+  unsigned gid = 65534;
+  Nobody();
+  void Become() const;
+  void Own(const fs::path& path) const;
+};
+
 #endif
