@@ -339,14 +339,14 @@ struct Printed {
 Printed RunCheckProgram(const fs::path& program, const std::vector<std::string>& args, bool asAnotherUser) {
   TempFolder output;
   const fs::path printed = output.Path() / "out.txt";
+  const Nobody nobody;
   Printed result{};
   result.code = RunProgram(
       program, args, "/",
       [&] {
         const int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
-        // The superuser passes every permission: the user nobody does not.
-        if (asAnotherUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+        if (asAnotherUser) nobody.Become();
       },
       &result.errors);
   result.out = ReadFile(printed);
