@@ -280,43 +280,44 @@ int main(int argc, char** argv) {
   // texture folder with an image for each of its entries, and one of
   // them a livery's folder, held against setup's plan.
   const fs::path simulator = folder / "Simulator";
-  const auto fleet = [&](int count) {
-    fs::remove_all(simulator);
-    for (int a = 0; a < count; ++a) {
-      const std::string name = "Aircraft" + std::to_string(a);
-      const fs::path aircraft = simulator / "SimObjects" / "Airplanes" / name;
-      fs::create_directories(aircraft / "model");
-      WriteFile(aircraft / (name + ".air"), "flight model");
-      WriteFile(aircraft / "model" / "model.cfg", "[models]\r\nnormal=" + name + "\r\n");
-      WriteFile(aircraft / "model" / (name + ".mdl"), "model");
-      fs::create_directory(aircraft / "panel");
-      fs::create_directory(aircraft / "sound");
-      std::string text = "[General]\r\natc_type=JET\r\n\r\n";
-      for (int n = 0; n < kFleetEntries; ++n) {
-        const std::string number = std::to_string(n);
-        text += "[fltsim." + number + "]\r\ntitle=" + name + " livery " + number + "\r\nsim=" + name +
-                "\r\nmodel=\r\npanel=\r\nsound=\r\ntexture=" + number + "\r\n";
-        for (const std::string key : LiveryKeyTable)
-          if (key.rfind("ui_", 0) == 0 || key.rfind("atc_", 0) == 0)
-            text += key + "=value of " + key + " " + number + "\r\n";
-        text += "\r\n";
-        fs::create_directory(aircraft / ("texture." + number));
-        WriteFile(aircraft / ("texture." + number) / (name + "_T.dds"), "texture");
-      }
-      WriteFile(aircraft / "aircraft.cfg", text);
-      WriteFile(aircraft / "texture.0" / "livery.ini",
-                "[fltsim.0]\r\ntitle=" + name + " livery 0\r\nsim=" + name + "\r\ntexture=0\r\n");
+  // Half of the aircraft in Airplanes, half in Rotorcraft: the first is
+  // the simulator's folder of airplanes at half the count, the whole
+  // simulator's folder holds them all.
+  for (int a = 0; a < kFleetSize; ++a) {
+    const std::string name = "Aircraft" + std::to_string(a);
+    const fs::path aircraft =
+        simulator / "SimObjects" / (a < kFleetSize / 2 ? "Airplanes" : "Rotorcraft") / name;
+    fs::create_directories(aircraft / "model");
+    WriteFile(aircraft / (name + ".air"), "flight model");
+    WriteFile(aircraft / "model" / "model.cfg", "[models]\r\nnormal=" + name + "\r\n");
+    WriteFile(aircraft / "model" / (name + ".mdl"), "model");
+    fs::create_directory(aircraft / "panel");
+    fs::create_directory(aircraft / "sound");
+    std::string text = "[General]\r\natc_type=JET\r\n\r\n";
+    for (int n = 0; n < kFleetEntries; ++n) {
+      const std::string number = std::to_string(n);
+      text += "[fltsim." + number + "]\r\ntitle=" + name + " livery " + number + "\r\nsim=" + name +
+              "\r\nmodel=\r\npanel=\r\nsound=\r\ntexture=" + number + "\r\n";
+      for (const std::string key : LiveryKeyTable)
+        if (key.rfind("ui_", 0) == 0 || key.rfind("atc_", 0) == 0)
+          text += key + "=value of " + key + " " + number + "\r\n";
+      text += "\r\n";
+      fs::create_directory(aircraft / ("texture." + number));
+      WriteFile(aircraft / ("texture." + number) / (name + "_T.dds"), "texture");
     }
-    sync();
-  };
+    WriteFile(aircraft / "aircraft.cfg", text);
+    WriteFile(aircraft / "texture.0" / "livery.ini",
+              "[fltsim.0]\r\ntitle=" + name + " livery 0\r\nsim=" + name + "\r\ntexture=0\r\n");
+  }
+  sync();
   std::printf("\n| aircraft | entries | check (ms) | peak memory |\n");
   std::printf("|---:|---:|---:|---:|\n");
   for (const int count : {kFleetSize / 2, kFleetSize}) {
-    fleet(count);
+    const fs::path scanned = count < kFleetSize ? simulator / "SimObjects" / "Airplanes" : simulator;
     std::vector<double> rounds;
     long peak = 0;
     for (int round = 0; round < 5; ++round) {
-      const auto [seconds, memory] = Run({check.string(), simulator.string()}, true);
+      const auto [seconds, memory] = Run({check.string(), scanned.string()}, true);
       rounds.push_back(seconds);
       peak = std::max(peak, memory);
     }
