@@ -51,13 +51,13 @@ struct Tally {
 
 // One entry that the simulator reads, with the values it loads by and the
 // line of each (the header's where the key is absent).
-struct EntryValues {
-  const Entry* entry;
-  std::string values[5];
-  std::size_t lines[5];
-};
 constexpr const char* kLoadKeys[] = {"sim", "model", "texture", "panel", "sound"};
 enum LoadKey { kSim, kModel, kTexture, kPanel, kSound };
+struct EntryValues {
+  const Entry* entry;
+  std::string values[std::size(kLoadKeys)];
+  std::size_t lines[std::size(kLoadKeys)];
+};
 
 // The aircraft folder's listing, each name looked for once, as Windows
 // finds it without regard to case.
