@@ -57,9 +57,13 @@ bool ListFolder(const char* folder, std::vector<FolderEntry>& entries) {
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    struct stat info {};
-    const bool isFolder =
-        stat((std::string(folder) + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    // The listing tells a folder from a file on most file systems; a link,
+    // or a file system that does not tell, is asked where it leads.
+    bool isFolder = entry->d_type == DT_DIR;
+    if (entry->d_type != DT_DIR && entry->d_type != DT_REG) {
+      struct stat info {};
+      isFolder = stat((std::string(folder) + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
     entries.push_back({name, isFolder});
   }
   closedir(listing);
