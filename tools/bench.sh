@@ -2,8 +2,9 @@
 # Builds the programs optimised and prints, for aircraft configurations of
 # 100 to 100,000 entries, the run's time and peak memory beside the time of
 # a durable copy of the same file; then a run that finds the livery
-# registered already, uninstall taking it out of the middle, and check on
-# the largest aircraft beside setup's run there.
+# registered already, uninstall taking it out of the middle, check on the
+# largest aircraft beside setup's run there, and check on a simulator's
+# folder of 1,000 aircraft and on the half of them that are airplanes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh build
