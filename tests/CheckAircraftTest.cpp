@@ -234,6 +234,17 @@ const std::vector<AircraftCase>& AircraftCases() {
         "differs from what setup would write; start setup in texture.Red to bring it up to date"},
        0,
        1},
+      {"a livery registered in part",
+       [](Simulator& s) {
+         s.AddLivery();
+         const std::string both = RedEntries();
+         Append(s.jet / "aircraft.cfg", both.substr(0, both.find("[fltsim.3]")));
+       },
+       "{jet}",
+       {"{jet}/texture.Red/livery.ini: warning: the livery in texture.Red is registered in [fltsim.2] only; "
+        "setup would add [fltsim.3]: start setup in texture.Red"},
+       0,
+       1},
       {"an aircraft.cfg in UTF-16",
        [](Simulator& s) { WriteFile(s.jet / "aircraft.cfg", std::string("\xFF\xFE[\0f\0]\0", 8)); },
        "{jet}",
@@ -266,6 +277,18 @@ const std::vector<AircraftCase>& AircraftCases() {
         "simulator shows only one of them (a title must be unique among all its aircraft)",
         "{propcfg}: 1 entry read, 0 never shown, 0 errors, 1 warning",
         "{planes}: 2 aircraft, 3 entries read, 0 never shown"},
+       0,
+       1},
+      {"one title in two aircraft, one in the code page and one in UTF-8",
+       [](Simulator& s) {
+         WriteFile(s.jet / "aircraft.cfg",
+                   std::string(kJet).replace(std::string(kJet).find("Jet Blue"), 8, "Jet Caf\xE9"));
+         WriteFile(s.prop / "aircraft.cfg", std::string(kProp).replace(17, 11, "JET CAF\xC3\xA9"));
+       },
+       "{root}",
+       {"{propcfg}:1: warning: [fltsim.0] has the title 'JET CAF\xC3\xA9' of [fltsim.1] in {jetcfg}:10: the "
+        "simulator shows only one of them (a title must be unique among all its aircraft)",
+        "{root}: 2 aircraft, 3 entries read, 0 never shown"},
        0,
        1},
       {"links that loop and lead to an aircraft again are followed once",
