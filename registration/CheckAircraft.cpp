@@ -400,7 +400,12 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
       ShowProgress("check: " + std::to_string(done) + " of " + std::to_string(aircraft.size()) + " aircraft");
     ++done;
     std::vector<FolderEntry> held;
-    if (!ListFolder(path.c_str(), held) || FindPlain(held, "aircraft.cfg", false) == nullptr) continue;
+    // Gone or locked since it was found: said, not passed over.
+    if (!ListFolder(path.c_str(), held) || FindPlain(held, "aircraft.cfg", false) == nullptr) {
+      Findings gone{out, counts};
+      NotListed(path, "its aircraft was not checked", gone);
+      continue;
+    }
     std::string found;
     Counts own;
     Findings findings{found, own};
