@@ -6,7 +6,8 @@
 // aircraft, which changes nothing and only reads; uninstall taking the
 // livery out of the middle, so that half of the entries move down; and
 // check, which only reads. Then check on hostile shapes of both files, each
-// at two sizes, to show that its time grows as the input does.
+// at two sizes, to show that its time grows as the input does; and check on
+// a simulator's folder of 1,000 aircraft, and of half as many.
 // All run as processes of their own, each linked alike.
 // Usage: registration_bench SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE [FOLDER]
 #include <malloc.h>
@@ -79,6 +80,11 @@ std::pair<double, long> Run(const std::vector<std::string>& command, bool quiet 
     std::fprintf(stderr, "%s failed: %d\n", argv[0], status);
   return {seconds, usage.ru_maxrss * 1024L};
 }
+
+// The simulator's folder that check takes whole: 1,000 aircraft of 30
+// entries each.
+constexpr int kFleetSize = 1000;
+constexpr int kFleetEntries = 30;
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -240,6 +246,56 @@ int main(int argc, char** argv) {
     }
     std::printf("| %s | %d | %.1f | %.1f | %.2f | %.1f MB | %.1f MB |\n", shape.what, shape.size,
                 times[0] * 1e3, times[1] * 1e3, times[1] / times[0], peaks[0] / 1e6, peaks[1] / 1e6);
+  }
+
+  // check on the simulator's folder of aircraft, at half and at the whole
+  // count: each aircraft with its flight model, model, panel, sound, a
+  // texture folder with an image for each of its entries, and one of
+  // them a livery's folder, held against setup's plan.
+  const fs::path simulator = folder / "Simulator";
+  // Half of the aircraft in Airplanes, half in Rotorcraft: the first is
+  // the simulator's folder of airplanes at half the count, the whole
+  // simulator's folder holds them all.
+  for (int a = 0; a < kFleetSize; ++a) {
+    const std::string name = "Aircraft" + std::to_string(a);
+    const fs::path aircraft =
+        simulator / "SimObjects" / (a < kFleetSize / 2 ? "Airplanes" : "Rotorcraft") / name;
+    fs::create_directories(aircraft / "model");
+    WriteFile(aircraft / (name + ".air"), "flight model");
+    WriteFile(aircraft / "model" / "model.cfg", "[models]\r\nnormal=" + name + "\r\n");
+    WriteFile(aircraft / "model" / (name + ".mdl"), "model");
+    fs::create_directory(aircraft / "panel");
+    fs::create_directory(aircraft / "sound");
+    std::string text = "[General]\r\natc_type=JET\r\n\r\n";
+    for (int n = 0; n < kFleetEntries; ++n) {
+      const std::string number = std::to_string(n);
+      text += "[fltsim." + number + "]\r\ntitle=" + name + " livery " + number + "\r\nsim=" + name +
+              "\r\nmodel=\r\npanel=\r\nsound=\r\ntexture=" + number + "\r\n";
+      for (const std::string key : LiveryKeyTable)
+        if (key.rfind("ui_", 0) == 0 || key.rfind("atc_", 0) == 0)
+          text += key + "=value of " + key + " " + number + "\r\n";
+      text += "\r\n";
+      fs::create_directory(aircraft / ("texture." + number));
+      WriteFile(aircraft / ("texture." + number) / (name + "_T.dds"), "texture");
+    }
+    WriteFile(aircraft / "aircraft.cfg", text);
+    WriteFile(aircraft / "texture.0" / "livery.ini",
+              "[fltsim.0]\r\ntitle=" + name + " livery 0\r\nsim=" + name + "\r\ntexture=0\r\n");
+  }
+  sync();
+  std::printf("\n| aircraft | entries | check (ms) | peak memory |\n");
+  std::printf("|---:|---:|---:|---:|\n");
+  for (const int count : {kFleetSize / 2, kFleetSize}) {
+    const fs::path scanned = count < kFleetSize ? simulator / "SimObjects" / "Airplanes" : simulator;
+    std::vector<double> rounds;
+    long peak = 0;
+    for (int round = 0; round < 5; ++round) {
+      const auto [seconds, memory] = Run({check.string(), scanned.string()}, true);
+      rounds.push_back(seconds);
+      peak = std::max(peak, memory);
+    }
+    std::printf("| %d | %d | %.1f | %.1f MB |\n", count, count * kFleetEntries, Median(rounds) * 1e3,
+                peak / 1e6);
   }
   fs::remove_all(folder);
   return 0;

@@ -170,4 +170,7 @@ std::string OwnFileOfNumber(unsigned number, const char* aircraft);
 // error where it has one; nowhere otherwise.
 void ReportToCaller(const char* line);
 
+// Shows text in place of the last on standard error where it is a terminal (a console); "" clears it.
+void ShowProgress(const std::string& text);
+
 #endif

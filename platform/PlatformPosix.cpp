@@ -67,9 +67,13 @@ bool ListFolder(const char* folder, std::vector<FolderEntry>& entries) {
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    struct stat info {};
-    const bool isFolder =
-        stat((std::string(folder) + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    // The listing tells a folder from a file on most file systems; a link,
+    // or a file system that does not tell, is asked where it leads.
+    bool isFolder = entry->d_type == DT_DIR;
+    if (entry->d_type != DT_DIR && entry->d_type != DT_REG) {
+      struct stat info {};
+      isFolder = stat((std::string(folder) + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
     entries.push_back({name, isFolder});
   }
   closedir(listing);
@@ -154,6 +158,15 @@ bool RunsWithMoreRights() { return false; }
 bool NumberOfOwnFile(const std::string&, const char*, unsigned&) { return false; }
 
 std::string OwnFileOfNumber(unsigned, const char*) { return std::string(); }
+
+void ShowProgress(const std::string& text) {
+  static std::size_t shown = 0;  // the length of the text on the line now
+  if ((text.empty() && shown == 0) || isatty(STDERR_FILENO) == 0) return;
+  const std::string line = "\r" + text + std::string(shown > text.size() ? shown - text.size() : 0, ' ') +
+                           (text.empty() ? "\r" : "");
+  shown = text.size();
+  if (write(STDERR_FILENO, line.data(), line.size()) < 0) return;
+}
 
 void ReportToCaller(const char* line) {
   const std::string text = std::string(line) + "\n";

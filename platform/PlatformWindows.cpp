@@ -455,6 +455,20 @@ bool NumberOfOwnFile(const std::string& file, const char* aircraft, unsigned& nu
   return true;
 }
 
+void ShowProgress(const std::string& text) {
+  static std::size_t shown = 0;  // the length of the text on the line now
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if ((text.empty() && shown == 0) || error == nullptr || error == INVALID_HANDLE_VALUE ||
+      !GetConsoleMode(error, &mode))
+    return;
+  const std::string line = "\r" + text + std::string(shown > text.size() ? shown - text.size() : 0, ' ') +
+                           (text.empty() ? "\r" : "");
+  shown = text.size();
+  DWORD written = 0;
+  WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
 void ReportToCaller(const char* line) {
   // A program of the graphical subsystem has a standard error only when its
   // caller handed it one, as a script that redirects it does.

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "CheckAircraft.h"
+#include "CheckRules.h"
 #include "FileAccess.h"
 #include "Paths.h"
 #include "Platform.h"
@@ -15,27 +17,20 @@
 #include "Registration.h"
 #include "TextEncoding.h"
 
-namespace {
+namespace check_rules {
 
 constexpr char kUsage[] =
     "usage: check [--strict] [--verbose] [FOLDER...]\n"
-    "Holds each livery FOLDER (the folder that holds livery.ini) against its aircraft, the folder\n"
-    "above it, and shows what setup would write. Without FOLDER: the folder this program is in.\n"
+    "Holds each FOLDER against what the simulator needs, by what it holds: a livery's folder\n"
+    "(livery.ini) against its aircraft, the folder above it, with what setup would write; an\n"
+    "aircraft's folder (aircraft.cfg) entry by entry, with the liveries in it; a folder of aircraft\n"
+    "(the simulator's folder, or its folder of airplanes) aircraft by aircraft, and titles across\n"
+    "them. Without FOLDER: the folder this program is in.\n"
     "  --strict   a warning fails the check too\n"
     "  --verbose  shows each entry's values as setup would write them\n"
     "  --help     this text\n"
     "Exit code: 0 without errors, 1 with at least one (with --strict: or a warning), 2 for an\n"
     "unknown option or an empty FOLDER.\n";
-
-constexpr std::size_t kReadLimit = 1023;  // what a read gives back of a value
-
-enum Severity { kError, kWarning, kNote };
-constexpr const char* kSeverityWords[] = {"error", "warning", "note"};
-
-struct Counts {
-  int errors = 0;
-  int warnings = 0;
-};
 
 // text with each control character written as \xNN, so that a name that
 // holds a line end cannot forge a line of the report.
@@ -55,20 +50,6 @@ std::string Escaped(std::string_view text) {
 
 // One line of the report, escaped.
 void Print(std::string& out, std::string_view line) { out += Escaped(line) + "\n"; }
-
-// Where the findings go, one a line.
-struct Findings {
-  std::string& out;
-  Counts& counts;
-
-  void Add(Severity severity, const std::string& file, std::size_t line, const std::string& text) {
-    std::string shown = file;
-    if (line > 0) shown += ":" + std::to_string(line);
-    Print(out, shown + ": " + kSeverityWords[severity] + ": " + text);
-    if (severity == kError) ++counts.errors;
-    if (severity == kWarning) ++counts.warnings;
-  }
-};
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -124,21 +105,6 @@ int EntryNumberOf(std::string_view name) {
     return -1;
   return std::atoi(std::string(digits).c_str());
 }
-
-// Names without regard to ASCII case, as setup and uninstall match titles
-// and keys.
-struct FoldedHash {
-  std::size_t operator()(std::string_view text) const {
-    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211u;
-    return static_cast<std::size_t>(hash);
-  }
-};
-struct FoldedEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
-};
-template <typename T>
-using FoldedMap = std::unordered_map<std::string_view, T, FoldedHash, FoldedEqual>;
 
 // A letter in upper case, as Windows folds case when it compares file
 // names: the letters of Latin (with its extensions), Greek and Cyrillic;
@@ -236,17 +202,6 @@ std::string ShownPath(const std::string& path) {
   return same ? plain : path;
 }
 
-// A profile file opened through the program's own layer, as setup's run
-// opens it: read once, whole, and laid out from what the layer holds.
-struct Opened {
-  std::string path;   // as the programs form it
-  std::string shown;  // the file that path names, as its user knows it
-  ProfileStatus status = ProfileStatus::Missing;
-  TextEncoding encoding = TextEncoding::CodePage;
-  // The file as the layer holds it while it is open; null once discarded.
-  const ProfileFile* Profile() const { return Layer::Profile(path.c_str()); }
-};
-
 Opened Open(const std::string& path) {
   Opened file;
   file.path = path;
@@ -255,12 +210,6 @@ Opened Open(const std::string& path) {
   if (file.status == ProfileStatus::Ok) file.encoding = ProfileEncoding(path.c_str());
   return file;
 }
-
-// Drops the layer's copy of a file when it goes out of scope.
-struct Closing {
-  const Opened& file;
-  ~Closing() { DiscardProfile(file.path.c_str()); }
-};
 
 // What keeps setup from a file, in its words; empty for an open file.
 std::string Unreadable(const Opened& file, const char* missing) {
@@ -412,12 +361,6 @@ bool CheckDescription(Livery& livery, Findings& findings) {
                      std::to_string(profile.LineAt(headers.front())) + ", and ignores what this one holds");
   return true;
 }
-
-// Where a finding about a value is told: the file and line that give it.
-struct Place {
-  std::string file;
-  std::size_t line;
-};
 
 // The rules below hold one entry's value against the aircraft's folder, as
 // the simulator loads that entry, whichever file gives the value.
@@ -632,21 +575,8 @@ void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& p
   }
 }
 
-// The entries of an aircraft.cfg that the simulator reads: from [fltsim.0]
-// up to the first number without a titled section; each with the offset of
-// its header and its title as a read gives it (a view into profile).
-struct Entry {
-  int number;
-  std::size_t at;
-  std::string_view title;
-};
-
-// Held as the layer's tables are: a large aircraft has many entries.
-using Entries = std::vector<Entry, TableAllocator<Entry>>;
-
-Entries EntriesRead(const ProfileFile& profile, int& firstFree) {
-  Entries entries;
-  entries.reserve(profile.SectionCount());
+std::vector<Entry> EntriesRead(const ProfileFile& profile, int& firstFree) {
+  std::vector<Entry> entries;
   for (firstFree = 0;; ++firstFree) {
     const std::string name = EntrySectionName(firstFree);
     const std::string_view title = profile.Read(name, "title");
@@ -667,7 +597,7 @@ void CheckEntries(const Opened& aircraft, const std::string (&titles)[kVariantCo
   const ProfileFile& profile = *aircraft.Profile();
   const std::string& file = aircraft.shown;
   int firstFree = 0;
-  const Entries entries = EntriesRead(profile, firstFree);
+  const std::vector<Entry> entries = EntriesRead(profile, firstFree);
 
   FoldedMap<int> titled;  // each title's first entry
   titled.reserve(entries.size());
@@ -849,7 +779,9 @@ std::string Counted(int count, const char* what) {
   return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
-}  // namespace
+}  // namespace check_rules
+
+using namespace check_rules;
 
 int RunCheck(const std::vector<std::string>& args, std::string& out, std::string& errors) {
   bool strict = false;
@@ -891,7 +823,7 @@ int RunCheck(const std::vector<std::string>& args, std::string& out, std::string
   Counts counts;
   for (std::string folder : folders) {
     while (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
-    CheckLivery(folder, verbose, out, counts);
+    CheckScope(folder, verbose, out, counts);
   }
   out += "check: " + Counted(counts.errors, "error") + ", " + Counted(counts.warnings, "warning") + "\n";
   const bool failed = counts.errors > 0 || (strict && counts.warnings > 0);

@@ -8,7 +8,8 @@
 // finding a line, in the form that compilers use and editors and CI
 // annotate (FILE:LINE: error: TEXT, FILE:LINE: warning: TEXT or FILE:LINE:
 // note: TEXT; FILE: error: TEXT where no line applies), then the entries
-// that setup would write; then one summary line of the counts.
+// that setup would write; then one summary line of the counts. A FOLDER
+// that holds an aircraft, or aircraft, is taken as CheckAircraft.h says.
 #ifndef REGISTRATION_CHECK_H
 #define REGISTRATION_CHECK_H
 

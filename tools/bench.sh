@@ -3,7 +3,9 @@
 # 100 to 100,000 entries, the time and peak memory of setup's run, of a run
 # that finds the livery registered already, of uninstall taking it out of
 # the middle and of check, each beside the time of reading the same file
-# once and of a durable copy of it.
+# once and of a durable copy of it; then check on hostile shapes, and on a
+# simulator's folder of 1,000 aircraft and on the half of them that are
+# airplanes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh build

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the programs, checks the example livery in a scratch copy of the
-# example aircraft, registers it, prints the lines that the run added to
-# aircraft.cfg, shows that a second run changes nothing and that uninstall
-# gives the original file back, and packs the livery with the shipped
-# Windows programs into build/RedLivery.zip.
+# example aircraft, and the aircraft and the folder that holds it,
+# registers it, prints the lines that the run added to aircraft.cfg, shows
+# that a second run changes nothing and that uninstall gives the original
+# file back, and packs the livery with the shipped Windows programs into
+# build/RedLivery.zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh build
@@ -20,6 +21,10 @@ cp build/setup build/uninstall "$livery/"
 echo "check says of the livery, before setup runs:"
 code=0
 build/check "$livery" | sed 's/^/  /' || code=$?
+echo "check ended with exit code $code"
+[ "$code" -eq 0 ] || exit "$code"
+echo "check says of the aircraft, and of the folder that holds it, as a user asks why a livery does not show:"
+build/check "$scratch/Jet" "$scratch" | sed 's/^/  /' || code=$?
 echo "check ended with exit code $code"
 [ "$code" -eq 0 ] || exit "$code"
 (cd / && "$livery/setup") || code=$?

@@ -1,0 +1,425 @@
+#include "CheckAircraft.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <utility>
+
+#include "FileAccess.h"
+#include "Paths.h"
+#include "Registration.h"
+
+using namespace check_rules;
+
+namespace {
+
+// The folders that the simulator keeps its objects in, between its own
+// folder and an aircraft's: walked through to find the aircraft, no
+// deeper than the simulator's folder, SimObjects and Airplanes.
+constexpr const char* kObjectFolders[] = {"SimObjects", "Airplanes", "Rotorcraft",     "Boats",
+                                          "Misc",       "Animals",   "GroundVehicles", "Aircraft"};
+constexpr int kObjectDepth = 2;
+
+bool IsObjectFolder(std::string_view name) {
+  return std::any_of(std::begin(kObjectFolders), std::end(kObjectFolders),
+                     [&](const char* folder) { return EqualsNoCase(name, folder); });
+}
+
+bool IsPath(std::string_view value) { return value.find_first_of("\\/:") != std::string_view::npos; }
+
+std::string FolderFor(const char* stem, const std::string& value) {
+  return value.empty() ? std::string(stem) : std::string(stem) + "." + value;
+}
+
+// Each title the first time it was seen, among all the aircraft checked in
+// one scope, in UTF-8 so that files of both encodings compare.
+struct TitleSeen {
+  std::size_t aircraft;  // in files
+  std::size_t line;
+  int number;
+};
+struct Titles {
+  std::vector<std::string> files;  // each aircraft.cfg, as its user knows it
+  std::unordered_map<std::string, TitleSeen, FoldedHash, FoldedEqual> first;
+};
+
+// What one aircraft gave, for the counts.
+struct Tally {
+  int read = 0;
+  int neverShown = 0;
+};
+
+// One entry that the simulator reads, with the values it loads by and the
+// line of each (the header's where the key is absent).
+constexpr const char* kLoadKeys[] = {"sim", "model", "texture", "panel", "sound"};
+enum LoadKey { kSim, kModel, kTexture, kPanel, kSound };
+struct EntryValues {
+  const Entry* entry;
+  std::string values[std::size(kLoadKeys)];
+  std::size_t lines[std::size(kLoadKeys)];
+};
+
+// The aircraft folder's listing, each name looked for once, as Windows
+// finds it without regard to case.
+struct Present {
+  const std::vector<FolderEntry>& entries;
+  TextEncoding encoding;
+  std::unordered_map<std::string, const FolderEntry*> found;
+
+  const FolderEntry* Get(const std::string& name, bool isFolder) {
+    const auto [at, isNew] = found.emplace(name + (isFolder ? "/" : ""), nullptr);
+    if (isNew) at->second = Find(entries, SoughtName(name, encoding), isFolder);
+    return at->second;
+  }
+};
+
+// Each entry's flight model, model, textures, panel and sound against the
+// aircraft's folder, at the entry's own lines. A folder that several
+// entries name is looked into once, at the first of them.
+void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
+                       const std::vector<EntryValues>& read, Present& present, Findings& findings) {
+  const std::string& file = aircraft.shown;
+  std::set<const FolderEntry*> lookedInto;
+  // An aircraft whose entries lack a panel or sound folder all alike (many
+  // an AI aircraft has neither) works without it.
+  bool hasOne[2] = {false, false};
+  for (const EntryValues& entry : read)
+    for (const LoadKey key : {kPanel, kSound})
+      if (!IsPath(entry.values[key]) && present.Get(FolderFor(kLoadKeys[key], entry.values[key]), true))
+        hasOne[key - kPanel] = true;
+
+  for (const EntryValues& entry : read) {
+    const std::string header = Header(entry.entry->number);
+    const std::string& sim = entry.values[kSim];
+    if (!sim.empty() && !IsPath(sim) && present.Get(sim + ".air", false) == nullptr)
+      findings.Add(kError, file, entry.lines[kSim],
+                   "'sim' of " + header + " is " + Quoted(sim) + ", but the aircraft's folder holds no " +
+                       sim + ".air: the aircraft would not load");
+
+    const std::string& model = entry.values[kModel];
+    if (!IsPath(model)) {
+      const std::string name = FolderFor("model", model);
+      if (const FolderEntry* found = present.Get(name, true)) {
+        if (lookedInto.insert(found).second)
+          CheckModelFolder(folder, *found, kError, "the aircraft would not load", {file, entry.lines[kModel]},
+                           findings);
+      } else {
+        findings.Add(kError, file, entry.lines[kModel],
+                     "'model' of " + header + " is " + Quoted(model) +
+                         ", but the aircraft's folder holds no folder " + name +
+                         ": the aircraft would not load");
+      }
+    }
+
+    // An entry without 'texture' may wear the model's own paint: only a
+    // folder named by a value is looked for.
+    const std::string& texture = entry.values[kTexture];
+    if (!IsPath(texture)) {
+      const std::string name = FolderFor("texture", texture);
+      if (const FolderEntry* found = present.Get(name, true)) {
+        if (lookedInto.insert(found).second)
+          CheckTextureFolder(folder, *found, false, {file, entry.lines[kTexture]}, findings);
+      } else if (!texture.empty()) {
+        findings.Add(kError, file, entry.lines[kTexture],
+                     "'texture' of " + header + " is " + Quoted(texture) +
+                         ", but the aircraft's folder holds no folder " + name +
+                         ": the entry would show without its textures");
+      }
+    }
+
+    for (const LoadKey key : {kPanel, kSound}) {
+      const std::string& value = entry.values[key];
+      if (IsPath(value) || !hasOne[key - kPanel]) continue;
+      const std::string name = FolderFor(kLoadKeys[key], value);
+      if (present.Get(name, true) == nullptr)
+        findings.Add(kWarning, file, entry.lines[key],
+                     Quoted(kLoadKeys[key]) + " of " + header + " is " + Quoted(value) +
+                         ", but the aircraft's folder holds no folder " + name);
+    }
+  }
+}
+
+// Titles given twice, in this aircraft or across the scope: each use
+// after the first, naming the first.
+void CheckTitles(const Opened& aircraft, const std::vector<Entry>& entries, Titles& titles,
+                 Findings& findings) {
+  const ProfileFile& profile = *aircraft.Profile();
+  const std::size_t self = titles.files.size();
+  titles.files.push_back(aircraft.shown);
+  for (const Entry& entry : entries) {
+    std::string title(entry.title);
+    if (aircraft.encoding == TextEncoding::CodePage &&
+        std::any_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      title = ConvertText(title, TextEncoding::CodePage, TextEncoding::Utf8);
+    const std::size_t line = profile.LineAt(entry.at);
+    const auto [first, isNew] = titles.first.emplace(std::move(title), TitleSeen{self, line, entry.number});
+    if (isNew) continue;
+    const TitleSeen& seen = first->second;
+    if (seen.aircraft == self)
+      findings.Add(kWarning, aircraft.shown, line,
+                   Header(entry.number) + " has the title " + Quoted(entry.title) + " of " +
+                       Header(seen.number) + ": the simulator shows only one of them");
+    else
+      findings.Add(
+          kWarning, aircraft.shown, line,
+          Header(entry.number) + " has the title " + Quoted(entry.title) + " of " + Header(seen.number) +
+              " in " + titles.files[seen.aircraft] + ":" + std::to_string(seen.line) +
+              ": the simulator shows only one of them (a title must be unique among all its aircraft)");
+  }
+}
+
+// Entry headers given twice, and the entries past the first gap in the
+// numbering, said once with how many they are.
+int CheckHeaders(const Opened& aircraft, int firstFree, Findings& findings) {
+  const ProfileFile& profile = *aircraft.Profile();
+  int neverShown = 0;
+  std::size_t firstPast = std::string::npos;
+  int firstPastNumber = 0;
+  for (const ProfileFile::SectionLines& section : profile.Outline(false)) {
+    const int number = EntryNumberOf(section.name);
+    if (number < 0) continue;
+    const std::size_t first = profile.HeaderOf(section.name);
+    if (first != section.at) {
+      findings.Add(kWarning, aircraft.shown, profile.LineAt(section.at),
+                   "[" + std::string(section.name) +
+                       "] is given twice: a read sees only the first, at line " +
+                       std::to_string(profile.LineAt(first)));
+    } else if (number > firstFree) {
+      if (neverShown++ == 0) {
+        firstPast = section.at;
+        firstPastNumber = number;
+      }
+    }
+  }
+  if (neverShown > 0)
+    findings.Add(
+        kWarning, aircraft.shown, profile.LineAt(firstPast),
+        Header(firstPastNumber) + " lies past the first free number, " + Header(firstFree) +
+            ": the simulator and setup stop at the gap and never show it" +
+            (neverShown == 1 ? std::string()
+                             : ", nor the " + std::to_string(neverShown - 1) +
+                                   (neverShown == 2 ? " other entry" : " other entries") + " past the gap"));
+  return neverShown;
+}
+
+// A livery's folder inside the aircraft's, held against setup's own plan:
+// not registered, registered, or registered with values that differ.
+void CheckRegistration(const std::string& liveryFolder, const Opened& aircraft, Findings& findings) {
+  const Opened ini = Open(Joined(liveryFolder, "livery.ini"));
+  const Closing closing{ini};
+  const std::string name = liveryFolder.substr(liveryFolder.find_last_of("\\/") + 1);
+  if (ini.Profile() == nullptr) {
+    findings.Add(kNote, ini.shown, 0,
+                 Unreadable(ini, "livery.ini is not a readable file") + "; the livery was not held against " +
+                     "aircraft.cfg (check its folder for more)");
+    return;
+  }
+  VariantPlan plan[kVariantCount];
+  PlanEntries(ini.path.c_str(), aircraft.path.c_str(), plan);
+  std::string registered;
+  std::string missing;
+  for (const VariantPlan& variant : plan) {
+    if (!variant.inPlace) {
+      missing += (missing.empty() ? "" : " and ") + std::string("[") + EntrySectionName(variant.entry) + "]";
+      continue;
+    }
+    const std::string header = Header(variant.entry);
+    registered += (registered.empty() ? "" : " and ") + header;
+    if (variant.writes.empty()) continue;
+    std::string keys;
+    for (const auto& [key, value] : variant.writes) keys += (keys.empty() ? "" : ", ") + std::string(key);
+    findings.Add(kWarning, aircraft.shown,
+                 aircraft.Profile()->LineAt(aircraft.Profile()->HeaderOf(EntrySectionName(variant.entry))),
+                 header + " registers the livery in " + name + ", but out of date: " + keys +
+                     (variant.writes.size() == 1 ? " differs" : " differ") +
+                     " from what setup would write; start setup in " + name + " to bring it up to date");
+  }
+  if (registered.empty())
+    findings.Add(kNote, ini.shown, 0,
+                 "the livery in " + name +
+                     " is not registered: no entry of aircraft.cfg carries its titles; "
+                     "start setup in " +
+                     name);
+  else if (!missing.empty())
+    findings.Add(kWarning, ini.shown, 0,
+                 "the livery in " + name + " is registered in " + registered + " only; setup would add " +
+                     missing + ": start setup in " + name);
+  else
+    findings.Add(kNote, ini.shown, 0, "the livery in " + name + " is registered, in " + registered);
+}
+
+// One aircraft: its aircraft.cfg entry by entry, its texture folders that
+// no entry names, and the liveries in its folder; the counts into tally.
+// Gives aircraft.cfg's path as its user knows it.
+std::string CheckAircraft(const std::string& folder, const std::vector<FolderEntry>& listing, Titles& titles,
+                          Findings& findings, Tally& tally) {
+  const FolderEntry* config = FindPlain(listing, "aircraft.cfg", false);
+  const Opened aircraft = Open(Joined(folder, config->name));
+  const Closing closing{aircraft};
+  const ProfileFile* profile = aircraft.Profile();
+  if (profile == nullptr) {
+    findings.Add(
+        kError, aircraft.shown, 0,
+        Unreadable(aircraft, "aircraft.cfg is not a readable file") +
+            (aircraft.status == ProfileStatus::Unsupported ? "" : ": nothing in it could be checked"));
+    return aircraft.shown;
+  }
+  int firstFree = 0;
+  const std::vector<Entry> entries = EntriesRead(*profile, firstFree);
+  tally.read = static_cast<int>(entries.size());
+
+  std::vector<EntryValues> read;
+  read.reserve(entries.size());
+  for (const Entry& entry : entries) {
+    const std::string section = EntrySectionName(entry.number);
+    EntryValues values{&entry, {}, {}};
+    const std::size_t headerLine = profile->LineAt(entry.at);
+    for (std::size_t k = 0; k < std::size(kLoadKeys); ++k) values.lines[k] = headerLine;
+    for (const ProfileFile::KeyLine& key : profile->KeysOf(section)) {
+      if (key.value.size() > kReadLimit)
+        findings.Add(kError, aircraft.shown, profile->LineAt(key.at),
+                     "the value of " + Quoted(key.name) + " in " + Header(entry.number) + " has " +
+                         std::to_string(key.value.size()) + " characters: a read gives back only its first " +
+                         std::to_string(kReadLimit));
+      for (std::size_t k = 0; k < std::size(kLoadKeys); ++k)
+        if (EqualsNoCase(key.name, kLoadKeys[k]) && values.lines[k] == headerLine) {
+          values.lines[k] = profile->LineAt(key.at);
+          values.values[k] = std::string(profile->Read(section, kLoadKeys[k]).substr(0, kReadLimit));
+        }
+    }
+    read.push_back(std::move(values));
+  }
+  Present present{listing, aircraft.encoding, {}};
+  CheckEntryFolders(folder, aircraft, read, present, findings);
+  CheckTitles(aircraft, entries, titles, findings);
+  tally.neverShown = CheckHeaders(aircraft, firstFree, findings);
+
+  // The folders beside aircraft.cfg: liveries, and texture folders that
+  // no entry that the simulator reads names.
+  std::vector<const FolderEntry*> beside;
+  for (const FolderEntry& entry : listing)
+    if (entry.isFolder) beside.push_back(&entry);
+  std::sort(beside.begin(), beside.end(),
+            [](const FolderEntry* a, const FolderEntry* b) { return a->name < b->name; });
+  std::set<const FolderEntry*> named;
+  for (const EntryValues& entry : read)
+    if (!IsPath(entry.values[kTexture]))
+      named.insert(present.Get(FolderFor("texture", entry.values[kTexture]), true));
+  for (const FolderEntry* entry : beside) {
+    const std::string path = Joined(folder, entry->name);
+    FileSnapshot ini{};
+    if (SnapshotFile(Joined(path, "livery.ini").c_str(), ini)) {
+      CheckRegistration(path, aircraft, findings);
+      continue;
+    }
+    if (entry->name.size() > 8 && EqualsNoCase(entry->name.substr(0, 8), "texture.") &&
+        named.count(entry) == 0)
+      findings.Add(kNote, PlainPath(path), 0,
+                   "no entry of aircraft.cfg that the simulator reads names this texture folder: a livery "
+                   "whose entries are missing, or one left over");
+  }
+  return aircraft.shown;
+}
+
+std::string Entries(int count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
+
+// An aircraft's one line of counts.
+std::string CountsLine(const std::string& file, const Tally& tally, const Counts& counts) {
+  return file + ": " + Entries(tally.read) + " read, " + std::to_string(tally.neverShown) + " never shown, " +
+         Counted(counts.errors, "error") + ", " + Counted(counts.warnings, "warning");
+}
+
+// The aircraft below folder, found through the simulator's object folders:
+// each aircraft's folder once, however links lead to it. A folder that
+// cannot be listed is said; unreadable: one was met.
+void FindAircraft(const std::string& folder, int depth,
+                  std::set<std::pair<std::uint64_t, std::uint64_t>>& seen, std::vector<std::string>& aircraft,
+                  bool& objectFolder, Findings& findings) {
+  std::vector<FolderEntry> listing;
+  if (!ListFolder(folder.c_str(), listing)) return;
+  std::sort(listing.begin(), listing.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  for (const FolderEntry& entry : listing) {
+    if (!entry.isFolder) continue;
+    const std::string path = Joined(folder, entry.name);
+    std::vector<FolderEntry> held;
+    if (!ListFolder(path.c_str(), held)) {
+      NotListed(path, "an aircraft in it, if any, was not checked", findings);
+      objectFolder = true;
+      continue;
+    }
+    if (const FolderEntry* config = FindPlain(held, "aircraft.cfg", false)) {
+      FileSnapshot file{};
+      if (!SnapshotFile(Joined(path, config->name).c_str(), file) ||
+          seen.insert({file.device, file.identity}).second)
+        aircraft.push_back(path);
+    } else if (depth < kObjectDepth && IsObjectFolder(entry.name)) {
+      objectFolder = true;
+      FindAircraft(path, depth + 1, seen, aircraft, objectFolder, findings);
+    }
+  }
+}
+
+}  // namespace
+
+void CheckScope(const std::string& folder, bool verbose, std::string& out, Counts& counts) {
+  std::vector<FolderEntry> listing;
+  if (!ListFolder(folder.c_str(), listing) || FindPlain(listing, "livery.ini", false) != nullptr)
+    return CheckLivery(folder, verbose, out, counts);
+  Titles titles;
+  if (FindPlain(listing, "aircraft.cfg", false) != nullptr) {
+    Counts own;
+    Findings findings{out, own};
+    Tally tally;
+    const std::string file = CheckAircraft(folder, listing, titles, findings, tally);
+    Print(out, CountsLine(file, tally, own));
+    counts.errors += own.errors;
+    counts.warnings += own.warnings;
+    return;
+  }
+
+  // A folder of aircraft: what cannot be listed is said before them.
+  std::string notes;
+  Findings walking{notes, counts};
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  std::vector<std::string> aircraft;
+  bool objectFolder = false;
+  FindAircraft(folder, 0, seen, aircraft, objectFolder, walking);
+  if (aircraft.empty() && !objectFolder) return CheckLivery(folder, verbose, out, counts);
+  out += notes;
+  if (aircraft.empty()) {
+    Findings findings{out, counts};
+    return findings.Add(kError, PlainPath(folder), 0, "no aircraft here could be read: nothing was checked");
+  }
+  Tally total;
+  // A long scan shows how far it is, where a user watches.
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t done = 0;
+  for (const std::string& path : aircraft) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(1))
+      ShowProgress("check: " + std::to_string(done) + " of " + std::to_string(aircraft.size()) + " aircraft");
+    ++done;
+    std::vector<FolderEntry> held;
+    // Gone or locked since it was found: said, not passed over.
+    if (!ListFolder(path.c_str(), held) || FindPlain(held, "aircraft.cfg", false) == nullptr) {
+      Findings gone{out, counts};
+      NotListed(path, "its aircraft was not checked", gone);
+      continue;
+    }
+    std::string found;
+    Counts own;
+    Findings findings{found, own};
+    Tally tally;
+    const std::string file = CheckAircraft(path, held, titles, findings, tally);
+    total.read += tally.read;
+    total.neverShown += tally.neverShown;
+    if (found.empty()) continue;
+    out += found;
+    Print(out, CountsLine(file, tally, own));
+    counts.errors += own.errors;
+    counts.warnings += own.warnings;
+  }
+  ShowProgress("");
+  Print(out, PlainPath(folder) + ": " + std::to_string(aircraft.size()) + " aircraft, " +
+                 Entries(total.read) + " read, " + std::to_string(total.neverShown) + " never shown");
+}

@@ -1,0 +1,20 @@
+// check's scopes beyond one livery. A FOLDER is taken by what it holds:
+// livery.ini, a livery, held as it always was; aircraft.cfg, an aircraft,
+// each entry that the simulator reads held against the same rules as a
+// livery's, with the liveries in its folder against what setup would
+// write; neither, but folders of aircraft (the simulator's folder of
+// airplanes, or the simulator's own folder and its object folders), every
+// aircraft in turn and the titles across all of them.
+#ifndef REGISTRATION_CHECK_AIRCRAFT_H
+#define REGISTRATION_CHECK_AIRCRAFT_H
+
+#include <string>
+
+#include "CheckRules.h"
+
+// The findings about folder, in the scope that it holds, into out, one a
+// line, then the counts of an aircraft or of a folder of aircraft; counts
+// grows by the errors and warnings found.
+void CheckScope(const std::string& folder, bool verbose, std::string& out, check_rules::Counts& counts);
+
+#endif

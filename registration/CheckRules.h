@@ -1,0 +1,151 @@
+// What check's scopes share: where findings go, a profile file opened as
+// setup opens it, names matched as the simulator and Windows match them,
+// and the rules that hold one entry's folders against the aircraft's
+// folder. Check.cpp defines them; a livery, an aircraft and a folder of
+// aircraft are each held against them.
+#ifndef REGISTRATION_CHECK_RULES_H
+#define REGISTRATION_CHECK_RULES_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform.h"
+#include "ProfileFile.h"
+#include "ProfileLayer.h"
+#include "ProfileText.h"
+#include "TextEncoding.h"
+
+namespace check_rules {
+
+constexpr std::size_t kReadLimit = 1023;  // what a read gives back of a value
+
+enum Severity { kError, kWarning, kNote };
+constexpr const char* kSeverityWords[] = {"error", "warning", "note"};
+
+struct Counts {
+  int errors = 0;
+  int warnings = 0;
+};
+
+// text with each control character written as \xNN, so that a name that
+// holds a line end cannot forge a line of the report.
+std::string Escaped(std::string_view text);
+
+// One line of the report, escaped.
+void Print(std::string& out, std::string_view line);
+
+// Where the findings go, one a line.
+struct Findings {
+  std::string& out;
+  Counts& counts;
+
+  void Add(Severity severity, const std::string& file, std::size_t line, const std::string& text) {
+    std::string shown = file;
+    if (line > 0) shown += ":" + std::to_string(line);
+    Print(out, shown + ": " + kSeverityWords[severity] + ": " + text);
+    if (severity == kError) ++counts.errors;
+    if (severity == kWarning) ++counts.warnings;
+  }
+};
+
+std::string Quoted(std::string_view text);
+
+// "3 errors", "1 warning".
+std::string Counted(int count, const char* what);
+
+// The entry number that a section name stands for, as the simulator asks
+// for it ("fltsim." and a number in plain decimal); -1 for any other name.
+int EntryNumberOf(std::string_view name);
+
+// Names without regard to ASCII case, as setup and uninstall match titles
+// and keys.
+struct FoldedHash {
+  std::size_t operator()(std::string_view text) const {
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211u;
+    return static_cast<std::size_t>(hash);
+  }
+};
+struct FoldedEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
+};
+template <typename T>
+using FoldedMap = std::unordered_map<std::string_view, T, FoldedHash, FoldedEqual>;
+
+// The folded forms of a name that the simulator looks for, written into a
+// file in encoding.
+std::vector<std::u32string> SoughtName(std::string_view name, TextEncoding encoding);
+
+// The entry of entries that the simulator finds under sought, without
+// regard to case, as Windows finds it; null where there is none.
+const FolderEntry* Find(const std::vector<FolderEntry>& entries, const std::vector<std::u32string>& sought,
+                        bool isFolder);
+const FolderEntry* FindPlain(const std::vector<FolderEntry>& entries, std::string_view name, bool isFolder);
+
+std::string Joined(const std::string& folder, const std::string& name);
+
+// A profile file opened through the program's own layer, as setup's run
+// opens it: read once, whole, and laid out from what the layer holds.
+struct Opened {
+  std::string path;   // as the programs form it
+  std::string shown;  // the file that path names, as its user knows it
+  ProfileStatus status = ProfileStatus::Missing;
+  TextEncoding encoding = TextEncoding::CodePage;
+  // The file as the layer holds it while it is open; null once discarded.
+  const ProfileFile* Profile() const { return Layer::Profile(path.c_str()); }
+};
+
+Opened Open(const std::string& path);
+
+// Drops the layer's copy of a file when it goes out of scope.
+struct Closing {
+  const Opened& file;
+  ~Closing() { DiscardProfile(file.path.c_str()); }
+};
+
+// What keeps setup from a file, in its words; empty for an open file.
+std::string Unreadable(const Opened& file, const char* missing);
+
+// What could not be looked into, said rather than passed over.
+void NotListed(const std::string& folder, const char* unchecked, Findings& findings);
+
+// Where a finding about a value is told: the file and line that give it.
+struct Place {
+  std::string file;
+  std::size_t line;
+};
+
+// The texture folder that an entry names, as found in the aircraft's
+// folder: what the simulator can read from it. own: it is the livery's
+// own folder, which holds nothing else of use.
+void CheckTextureFolder(const std::string& aircraftFolder, const FolderEntry& texture, bool own,
+                        const Place& at, Findings& findings);
+
+// A model folder: its model.cfg and the model file that its normal= names,
+// each missing one a finding of severity, which says what would not load.
+void CheckModelFolder(const std::string& aircraftFolder, const FolderEntry& model, Severity severity,
+                      const char* loads, const Place& at, Findings& findings);
+
+// The entries of an aircraft.cfg that the simulator reads: from [fltsim.0]
+// up to the first number without a titled section; each with the offset of
+// its header and its title as a read gives it (a view into profile).
+struct Entry {
+  int number;
+  std::size_t at;
+  std::string_view title;
+};
+
+std::vector<Entry> EntriesRead(const ProfileFile& profile, int& firstFree);
+
+// "[fltsim.N]".
+std::string Header(int number);
+
+// A livery's folder against its aircraft, as check has always held it.
+void CheckLivery(const std::string& folder, bool verbose, std::string& out, Counts& counts);
+
+}  // namespace check_rules
+
+#endif

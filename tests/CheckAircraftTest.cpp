@@ -1,0 +1,460 @@
+// check on an aircraft's folder and on a folder of aircraft: every finding
+// at its line, the counts, the exit code, and the tree unchanged.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "Check.h"
+#include "CheckCases.h"
+#include "RegistrationCases.h"
+#include "TestSupport.h"
+
+namespace {
+
+// The clean jet: lines 4 and 10 are its entries' headers, 14 its last.
+constexpr char kJet[] =
+    "[General]\natc_type=JET\n\n"
+    "[fltsim.0]\ntitle=Jet White\nsim=Jet\nmodel=\ntexture=White\n\n"
+    "[fltsim.1]\ntitle=Jet Blue\nsim=Jet\nmodel=\ntexture=Blue\n";
+constexpr char kProp[] = "[fltsim.0]\ntitle=Prop Yellow\nsim=Prop\ntexture=Yellow\n";
+
+// The simulator's folder: SimObjects/Airplanes with two clean aircraft,
+// Jet and Prop, each with its flight model, model, panel, sound and a
+// texture folder with an image for each entry.
+struct Simulator {
+  TempFolder temp;
+  fs::path planes = temp.Path() / "SimObjects" / "Airplanes";
+  fs::path jet = planes / "Jet";
+  fs::path prop = planes / "Prop";
+
+  Simulator() {
+    MakeAircraft(jet, "Jet", kJet, {"White", "Blue"});
+    MakeAircraft(prop, "Prop", kProp, {"Yellow"});
+    AddModel(jet / "model.2D", "Jet");
+  }
+  static void AddModel(const fs::path& folder, const std::string& name) {
+    fs::create_directories(folder);
+    WriteFile(folder / "model.cfg", "[models]\nnormal=" + name + "\n");
+    WriteFile(folder / (name + ".mdl"), "model");
+  }
+  static void MakeAircraft(const fs::path& folder, const std::string& name, const std::string& config,
+                           const std::vector<std::string>& textures) {
+    fs::create_directories(folder);
+    WriteFile(folder / "aircraft.cfg", config);
+    WriteFile(folder / (name + ".air"), "flight model");
+    AddModel(folder / "model", name);
+    for (const char* other : {"panel", "sound"}) {
+      fs::create_directory(folder / other);
+      WriteFile(folder / other / "placeholder.txt", other);
+    }
+    for (const std::string& texture : textures) {
+      fs::create_directory(folder / ("texture." + texture));
+      WriteFile(folder / ("texture." + texture) / (name + "_T.dds"), "texture");
+    }
+  }
+  // A livery's folder texture.Red in the jet, as its author ships it.
+  fs::path AddLivery() const {
+    const fs::path livery = jet / "texture.Red";
+    fs::create_directories(livery);
+    WriteFile(livery / "livery.ini", CheckLivery());
+    WriteFile(livery / "Jet_T.dds", "texture");
+    return livery;
+  }
+};
+
+void Append(const fs::path& file, const std::string& text) { WriteFile(file, ReadFile(file) + text); }
+
+// The red livery's two entries as setup writes them, from [fltsim.2] on
+// line 15; full: the full entry's ui_variation.
+std::string RedEntries(const std::string& full = "Red") {
+  return Entry(2, {{"title", "Jet Red Full"},
+                   {"sim", "Jet"},
+                   {"texture", "Red"},
+                   {"ui_type", "Jet"},
+                   {"ui_variation", full}}) +
+         Entry(3, {{"title", "Jet Red 2D"},
+                   {"sim", "Jet"},
+                   {"model", "2D"},
+                   {"texture", "Red"},
+                   {"ui_type", "Jet 2D only"},
+                   {"ui_variation", "Red"}});
+}
+
+struct AircraftCase {
+  std::string why;
+  std::function<void(Simulator&)> arrange;
+  // What check is given: {jet}, {planes} or {root}.
+  std::string target;
+  // Lines the output must hold, each whole; {jet}, {prop}, {planes} and
+  // {root} stand for those folders, {jetcfg} and {propcfg} for the
+  // aircraft's aircraft.cfg.
+  std::vector<std::string> expected;
+  int errors;
+  int warnings;
+  std::vector<std::string> options = {};
+  int exit = errors > 0 ? 1 : 0;
+  // Run as a user without the superuser's rights, whom permissions stop.
+  bool asAnotherUser = false;
+};
+void PrintTo(const AircraftCase& c, std::ostream* os) { *os << c.why; }
+
+const std::vector<AircraftCase>& AircraftCases() {
+  static const std::vector<AircraftCase> cases{
+      {"a clean aircraft",
+       [](Simulator&) {},
+       "{jet}",
+       {"{jetcfg}: 2 entries read, 0 never shown, 0 errors, 0 warnings"},
+       0,
+       0},
+      {"an aircraft without its flight model",
+       [](Simulator& s) { fs::remove(s.jet / "Jet.air"); },
+       "{jet}",
+       {"{jetcfg}:6: error: 'sim' of [fltsim.0] is 'Jet', but the aircraft's folder holds no Jet.air: the "
+        "aircraft would not load",
+        "{jetcfg}:12: error: 'sim' of [fltsim.1] is 'Jet', but the aircraft's folder holds no Jet.air: the "
+        "aircraft would not load",
+        "{jetcfg}: 2 entries read, 0 never shown, 2 errors, 0 warnings"},
+       2,
+       0},
+      {"an entry's model folder missing, and a model.cfg naming a model that is not there",
+       [](Simulator& s) {
+         WriteFile(s.jet / "aircraft.cfg",
+                   std::string(kJet).replace(std::string(kJet).rfind("model="), 6, "model=Big"));
+         fs::remove(s.jet / "model" / "Jet.mdl");
+       },
+       "{jet}",
+       {"{jet}/model/model.cfg:2: error: 'normal' is 'Jet', but the folder holds no Jet.mdl: the aircraft "
+        "would not load",
+        "{jetcfg}:13: error: 'model' of [fltsim.1] is 'Big', but the aircraft's folder holds no folder "
+        "model.Big: the aircraft would not load"},
+       2,
+       0},
+      {"an entry's texture folder missing, and one without images",
+       [](Simulator& s) {
+         fs::remove_all(s.jet / "texture.Blue");
+         fs::remove(s.jet / "texture.White" / "Jet_T.dds");
+       },
+       "{jet}",
+       {"{jetcfg}:8: warning: the folder texture.White holds no image that the simulator reads (.bmp, .dds, "
+        ".tga, .png, .jpg) and no texture.cfg that sends it elsewhere: the livery would show without its "
+        "textures",
+        "{jetcfg}:14: error: 'texture' of [fltsim.1] is 'Blue', but the aircraft's folder holds no folder "
+        "texture.Blue: the entry would show without its textures"},
+       1,
+       1},
+      {"an entry's panel missing where the other entries have theirs",
+       [](Simulator& s) { Append(s.jet / "aircraft.cfg", "panel=Old\n"); },
+       "{jet}",
+       {"{jetcfg}:15: warning: 'panel' of [fltsim.1] is 'Old', but the aircraft's folder holds no folder "
+        "panel.Old"},
+       0,
+       1},
+      {"an aircraft without panel and sound at all, as many an AI aircraft is",
+       [](Simulator& s) {
+         fs::remove_all(s.jet / "panel");
+         fs::remove_all(s.jet / "sound");
+         Append(s.jet / "aircraft.cfg", "panel=Old\n");
+       },
+       "{jet}",
+       {"{jetcfg}: 2 entries read, 0 never shown, 0 errors, 0 warnings"},
+       0,
+       0},
+      {"a value past what a read gives back",
+       [](Simulator& s) { Append(s.jet / "aircraft.cfg", "description=" + std::string(1100, 'd') + "\n"); },
+       "{jet}",
+       {"{jetcfg}:15: error: the value of 'description' in [fltsim.1] has 1100 characters: a read gives back "
+        "only its first 1023"},
+       1,
+       0},
+      {"entries past a gap, said once with how many",
+       [](Simulator& s) {
+         Append(
+             s.jet / "aircraft.cfg",
+             "\n[fltsim.3]\ntitle=Jet Grey\ntexture=White\n\n[fltsim.4]\ntitle=Jet Black\ntexture=White\n");
+       },
+       "{jet}",
+       {"{jetcfg}:16: warning: [fltsim.3] lies past the first free number, [fltsim.2]: the simulator and "
+        "setup stop at the gap and never show it, nor the 1 other entry past the gap",
+        "{jetcfg}: 2 entries read, 2 never shown, 0 errors, 1 warning"},
+       0,
+       1},
+      {"a header and a title given twice",
+       [](Simulator& s) {
+         WriteFile(s.jet / "aircraft.cfg",
+                   std::string(kJet).replace(std::string(kJet).find("Jet Blue"), 8, "JET WHITE") +
+                       "\n[fltsim.0]\ntitle=Jet Grey\n");
+       },
+       "{jet}",
+       {"{jetcfg}:10: warning: [fltsim.1] has the title 'JET WHITE' of [fltsim.0]: the simulator shows only "
+        "one of them",
+        "{jetcfg}:16: warning: [fltsim.0] is given twice: a read sees only the first, at line 4"},
+       0,
+       2},
+      {"a texture folder that no entry names",
+       [](Simulator& s) {
+         fs::create_directory(s.jet / "texture.Old");
+         WriteFile(s.jet / "texture.Old" / "Jet_T.dds", "texture");
+       },
+       "{jet}",
+       {"{jet}/texture.Old: note: no entry of aircraft.cfg that the simulator reads names this texture "
+        "folder: a livery whose entries are missing, or one left over"},
+       0,
+       0},
+      {"a livery not registered",
+       [](Simulator& s) { s.AddLivery(); },
+       "{jet}",
+       {"{jet}/texture.Red/livery.ini: note: the livery in texture.Red is not registered: no entry of "
+        "aircraft.cfg carries its titles; start setup in texture.Red",
+        "{jetcfg}: 2 entries read, 0 never shown, 0 errors, 0 warnings"},
+       0,
+       0},
+      {"a livery registered",
+       [](Simulator& s) {
+         s.AddLivery();
+         Append(s.jet / "aircraft.cfg", RedEntries());
+       },
+       "{jet}",
+       {"{jet}/texture.Red/livery.ini: note: the livery in texture.Red is registered, in [fltsim.2] and "
+        "[fltsim.3]",
+        "{jetcfg}: 4 entries read, 0 never shown, 0 errors, 0 warnings"},
+       0,
+       0},
+      {"a livery registered but out of date",
+       [](Simulator& s) {
+         s.AddLivery();
+         Append(s.jet / "aircraft.cfg", RedEntries("Maroon"));
+       },
+       "{jet}",
+       {"{jetcfg}:15: warning: [fltsim.2] registers the livery in texture.Red, but out of date: ui_variation "
+        "differs from what setup would write; start setup in texture.Red to bring it up to date"},
+       0,
+       1},
+      {"a livery registered in part",
+       [](Simulator& s) {
+         s.AddLivery();
+         const std::string both = RedEntries();
+         Append(s.jet / "aircraft.cfg", both.substr(0, both.find("[fltsim.3]")));
+       },
+       "{jet}",
+       {"{jet}/texture.Red/livery.ini: warning: the livery in texture.Red is registered in [fltsim.2] only; "
+        "setup would add [fltsim.3]: start setup in texture.Red"},
+       0,
+       1},
+      {"an aircraft.cfg in UTF-16",
+       [](Simulator& s) { WriteFile(s.jet / "aircraft.cfg", std::string("\xFF\xFE[\0f\0]\0", 8)); },
+       "{jet}",
+       {"{jetcfg}: error: aircraft.cfg is not 8-bit text (UTF-16, or NUL bytes), which setup refuses: save "
+        "it "
+        "as plain text",
+        "{jetcfg}: 0 entries read, 0 never shown, 1 error, 0 warnings"},
+       1,
+       0},
+      {"a warning fails a strict check",
+       [](Simulator& s) { Append(s.jet / "aircraft.cfg", "panel=Old\n"); },
+       "{jet}",
+       {},
+       0,
+       1,
+       {"--strict"},
+       1},
+      {"the simulator's folder, clean: only the total",
+       [](Simulator&) {},
+       "{root}",
+       {"{root}: 2 aircraft, 3 entries read, 0 never shown"},
+       0,
+       0},
+      {"two aircraft sharing a title",
+       [](Simulator& s) {
+         WriteFile(s.prop / "aircraft.cfg", std::string(kProp).replace(6 + 11, 11, "JET BLUE"));
+       },
+       "{planes}",
+       {"{propcfg}:1: warning: [fltsim.0] has the title 'JET BLUE' of [fltsim.1] in {jetcfg}:10: the "
+        "simulator shows only one of them (a title must be unique among all its aircraft)",
+        "{propcfg}: 1 entry read, 0 never shown, 0 errors, 1 warning",
+        "{planes}: 2 aircraft, 3 entries read, 0 never shown"},
+       0,
+       1},
+      {"one title in two aircraft, one in the code page and one in UTF-8",
+       [](Simulator& s) {
+         WriteFile(s.jet / "aircraft.cfg",
+                   std::string(kJet).replace(std::string(kJet).find("Jet Blue"), 8, "Jet Caf\xE9"));
+         WriteFile(s.prop / "aircraft.cfg", std::string(kProp).replace(17, 11, "JET CAF\xC3\xA9"));
+       },
+       "{root}",
+       {"{propcfg}:1: warning: [fltsim.0] has the title 'JET CAF\xC3\xA9' of [fltsim.1] in {jetcfg}:10: the "
+        "simulator shows only one of them (a title must be unique among all its aircraft)",
+        "{root}: 2 aircraft, 3 entries read, 0 never shown"},
+       0,
+       1},
+      {"links that loop and lead to an aircraft again are followed once",
+       [](Simulator& s) {
+         fs::create_directory_symlink(s.planes, s.planes / "Airplanes");
+         fs::create_directory_symlink(s.jet, s.planes / "Jet Again");
+       },
+       "{planes}",
+       {"{planes}: 2 aircraft, 3 entries read, 0 never shown"},
+       0,
+       0},
+      {"a folder beside the aircraft that cannot be listed",
+       [](Simulator& s) {
+         fs::create_directory(s.planes / "Locked");
+         fs::permissions(s.planes / "Locked", fs::perms::none);
+         fs::permissions(s.temp.Path(), fs::perms::others_read | fs::perms::others_exec,
+                         fs::perm_options::add);
+       },
+       "{planes}",
+       {"{planes}/Locked: note: the folder cannot be listed: an aircraft in it, if any, was not checked",
+        "{planes}: 2 aircraft, 3 entries read, 0 never shown"},
+       0,
+       0,
+       {},
+       0,
+       true},
+      {"a folder of aircraft of which none can be listed",
+       [](Simulator& s) {
+         for (const fs::path& folder : {s.jet, s.prop}) fs::permissions(folder, fs::perms::none);
+         fs::permissions(s.temp.Path(), fs::perms::others_read | fs::perms::others_exec,
+                         fs::perm_options::add);
+       },
+       "{planes}",
+       {"{jet}: note: the folder cannot be listed: an aircraft in it, if any, was not checked",
+        "{planes}: error: no aircraft here could be read: nothing was checked"},
+       1,
+       0,
+       {},
+       1,
+       true},
+  };
+  return cases;
+}
+
+// Every file's bytes, by its name in the tree; folders and links by name alone.
+std::map<std::string, std::string> TreeBytes(const fs::path& root) {
+  std::map<std::string, std::string> bytes;
+  for (const std::string& name : ListTree(root)) {
+    const fs::path path = root / name;
+    bytes[name] = fs::is_symlink(path)        ? "(link) " + fs::read_symlink(path).string()
+                  : fs::is_regular_file(path) ? ReadFile(path)
+                                              : "(folder)";
+  }
+  return bytes;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// check's output, standard output and standard error, and its code.
+struct Printed {
+  int code;
+  std::string out;
+  std::string errors;
+};
+
+Printed RunCheckProgram(const fs::path& program, const std::vector<std::string>& args, bool asAnotherUser) {
+  TempFolder output;
+  const fs::path printed = output.Path() / "out.txt";
+  const Nobody nobody;
+  Printed result{};
+  result.code = RunProgram(
+      program, args, "/",
+      [&] {
+        const int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        if (asAnotherUser) nobody.Become();
+      },
+      &result.errors);
+  result.out = ReadFile(printed);
+  return result;
+}
+
+std::string Counted(int count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+class CheckAircraftFinding : public testing::TestWithParam<AircraftCase> {};
+
+TEST_P(CheckAircraftFinding, SaysWhereAndChangesNothing) {
+  const AircraftCase& c = GetParam();
+  Simulator sim;
+  c.arrange(sim);
+  const auto before = TreeBytes(sim.temp.Path());
+  const std::pair<std::string, std::string> names[] = {{"{jetcfg}", (sim.jet / "aircraft.cfg").string()},
+                                                       {"{propcfg}", (sim.prop / "aircraft.cfg").string()},
+                                                       {"{jet}", sim.jet.string()},
+                                                       {"{prop}", sim.prop.string()},
+                                                       {"{planes}", sim.planes.string()},
+                                                       {"{root}", sim.temp.Path().string()}};
+  const auto named = [&](std::string text) {
+    for (const auto& [name, path] : names)
+      for (std::size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), path);
+    return text;
+  };
+  std::vector<std::string> args = c.options;
+  args.push_back(named(c.target));
+  const Printed printed = RunCheckProgram(CHECK_PROGRAM, args, c.asAnotherUser);
+  // Let the tree be removed again.
+  for (const auto& entry : fs::recursive_directory_iterator(sim.temp.Path()))
+    if (entry.is_directory() && !entry.is_symlink()) fs::permissions(entry.path(), fs::perms::owner_all);
+
+  const std::vector<std::string> lines = LinesOf(printed.out);
+  EXPECT_EQ(printed.code, c.exit) << printed.out << printed.errors;
+  EXPECT_EQ(printed.errors, "");
+  for (const std::string& expected : c.expected)
+    EXPECT_NE(std::find(lines.begin(), lines.end(), named(expected)), lines.end())
+        << "no line\n  " << named(expected) << "\nin\n"
+        << printed.out;
+  // Each line but the last is about a file in the tree.
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    EXPECT_EQ(lines[i].rfind(sim.temp.Path().string(), 0), 0u) << "a line of no finding\n  " << lines[i];
+  EXPECT_EQ(lines.empty() ? "" : lines.back(),
+            "check: " + Counted(c.errors, "error") + ", " + Counted(c.warnings, "warning"))
+      << printed.out;
+  EXPECT_EQ(TreeBytes(sim.temp.Path()), before) << "the tree changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, CheckAircraftFinding, testing::ValuesIn(AircraftCases()),
+                         [](const testing::TestParamInfo<AircraftCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
+// Dropped into an aircraft's folder and started without a folder, check
+// takes the aircraft; the example aircraft, and a folder holding it, are
+// clean.
+TEST(CheckAircraft, TakesTheFolderItSitsInAndPassesTheExample) {
+  TempFolder temp;
+  const fs::path jet = temp.Path() / "Airplanes" / "Jet";
+  fs::create_directories(jet.parent_path());
+  fs::copy(EXAMPLE_AIRCRAFT, jet, fs::copy_options::recursive);
+  fs::copy_file(CHECK_PROGRAM, jet / "check");
+  const auto before = TreeBytes(temp.Path());
+
+  const Printed dropped = RunCheckProgram(jet / "check", {}, false);
+  EXPECT_EQ(dropped.code, kCheckPassed) << dropped.out;
+  const std::string config = (jet / "aircraft.cfg").string();
+  EXPECT_EQ(dropped.out, (jet / "texture.Red" / "livery.ini").string() +
+                             ": note: the livery in texture.Red is not registered: no entry of aircraft.cfg "
+                             "carries its titles; start setup in texture.Red\n" +
+                             config + ": 3 entries read, 0 never shown, 0 errors, 0 warnings\n" +
+                             "check: 0 errors, 0 warnings\n");
+
+  const Printed folder = RunCheckProgram(CHECK_PROGRAM, {jet.parent_path().string()}, false);
+  EXPECT_EQ(folder.code, kCheckPassed) << folder.out;
+  EXPECT_NE(folder.out.find(config + ": 3 entries read, 0 never shown, 0 errors, 0 warnings\n"),
+            std::string::npos)
+      << folder.out;
+  EXPECT_NE(folder.out.find(jet.parent_path().string() + ": 1 aircraft, 3 entries read, 0 never shown\n"),
+            std::string::npos)
+      << folder.out;
+  EXPECT_EQ(TreeBytes(temp.Path()), before);
+}
+
+}  // namespace
