@@ -79,12 +79,21 @@ struct TableAllocator {
 // a regular file.
 bool SnapshotFile(const char* path, FileSnapshot& seen);
 
+// True when two snapshots are of the same file: one volume, one index.
+inline bool SameIdentity(const FileSnapshot& a, const FileSnapshot& b) {
+  return a.device == b.device && a.identity == b.identity;
+}
+
+// True when now shows the file that seen describes, as it stood then.
+inline bool StandsAsSeen(const FileSnapshot& now, const FileSnapshot& seen) {
+  return SameIdentity(now, seen) && now.size == seen.size && now.modified == seen.modified;
+}
+
 // True when path still stands as it was seen: the same file (not another
 // one under its name), of the same size, last written at the same time.
 inline bool StillAsSeen(const char* path, const FileSnapshot& seen) {
   FileSnapshot now{};
-  return SnapshotFile(path, now) && now.device == seen.device && now.identity == seen.identity &&
-         now.size == seen.size && now.modified == seen.modified;
+  return SnapshotFile(path, now) && StandsAsSeen(now, seen);
 }
 
 // True when this run may replace path: no read-only mark, and the right to

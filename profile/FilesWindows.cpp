@@ -88,8 +88,7 @@ bool OwnIdentity(HANDLE file, FileSnapshot& identity) {
 // True when path names the very file that identity describes.
 bool SameFile(const std::string& path, const FileSnapshot& identity) {
   FileSnapshot now{};
-  return SnapshotFile(path.c_str(), now) && now.device == identity.device &&
-         now.identity == identity.identity;
+  return SnapshotFile(path.c_str(), now) && SameIdentity(now, identity);
 }
 
 // A handle closed when it goes.
@@ -113,8 +112,7 @@ class ScopedHandle {
 // True when the file open as handle is the file that seen describes, as it stood.
 bool IsSeenFile(HANDLE file, const FileSnapshot& seen) {
   FileSnapshot now{};
-  return SnapshotOf(file, now) && now.device == seen.device && now.identity == seen.identity &&
-         now.size == seen.size && now.modified == seen.modified;
+  return SnapshotOf(file, now) && StandsAsSeen(now, seen);
 }
 
 // Gives the file open as handle (with the right to delete it) the name to,
@@ -448,8 +446,7 @@ std::intptr_t KeepForReading(const std::string& name, std::intptr_t handle) {
     reading = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   FileSnapshot now{};
-  if (reading != INVALID_HANDLE_VALUE &&
-      !(SnapshotOf(reading, now) && now.device == own.device && now.identity == own.identity)) {
+  if (reading != INVALID_HANDLE_VALUE && !(SnapshotOf(reading, now) && SameIdentity(now, own))) {
     CloseHandle(reading);
     reading = INVALID_HANDLE_VALUE;
   }

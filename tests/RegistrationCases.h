@@ -47,6 +47,15 @@ constexpr char kThreeEntries[] =  // an aircraft with titled entries 0 to 2
     "[fltsim.2]\ntitle=Jet Green\n";
 constexpr char kRedLivery[] = "[fltsim.0]\ntitle=Jet Red\ntexture=Red\nui_type=Jet\n";
 
+// A folder name in letters that code page 1252 lacks, and the name that
+// Windows's best fit makes of it there: another folder's.
+constexpr char kPolishTown[] =
+    "\xC5\x81\xC3\xB3"
+    "d\xC5\xBA";  // Łódź
+constexpr char kBestFit[] =
+    "L\xC3\xB3"
+    "dz";  // Lódz
+
 struct RunCase {
   const char* why;
   std::string aircraft;

@@ -746,13 +746,6 @@ TEST(WineLongPath, ALiveryFolderOfTheLongestPromisedPathWorks) {
 // takes code page 1252, which has no Ł and no ź, and maps Łódź to Lódz by
 // best fit. The program must work from its own folder, through the short
 // path, and never read that of another.
-constexpr char kPolishTown[] =
-    "\xC5\x81\xC3\xB3"
-    "d\xC5\xBA";  // Łódź
-constexpr char kBestFit[] =
-    "L\xC3\xB3"
-    "dz";  // Lódz
-
 struct ForeignFolder {
   AircraftTree tree;
   explicit ForeignFolder(const Program& program, const std::string& aircraft = kThreeEntries)

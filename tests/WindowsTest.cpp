@@ -239,13 +239,6 @@ CheckRun RunCheckOn(const fs::path& folder) {
   return run;
 }
 
-constexpr char kPolishTown[] =
-    "\xC5\x81\xC3\xB3"
-    "d\xC5\xBA";  // Łódź
-constexpr char kBestFit[] =
-    "L\xC3\xB3"
-    "dz";  // Lódz
-
 TEST(WineCheckArguments, AFolderWhoseNameTheCodePageLacksIsCheckedThroughItsShortPath) {
   CheckTree tree;
   const fs::path named = tree.aircraftFolder / (std::string("texture.") + kPolishTown);
