@@ -8,8 +8,10 @@
 // check, which only reads. Then check on hostile shapes of both files, each
 // at two sizes, to show that its time grows as the input does; and check on
 // a simulator's folder of 1,000 aircraft, and of half as many.
-// All run as processes of their own, each linked alike.
-// Usage: registration_bench SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE [FOLDER]
+// All run as processes of their own, each linked alike. The figures of the
+// runs against entries go to FIGURES as well, a row each, tab-separated,
+// for the picture of them.
+// Usage: registration_bench SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE FIGURES [FOLDER]
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -94,14 +96,16 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 6) {
-    std::fprintf(stderr, "usage: %s SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE [FOLDER]\n", argv[0]);
+  if (argc < 7) {
+    std::fprintf(stderr, "usage: %s SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE FIGURES [FOLDER]\n", argv[0]);
     return 2;
   }
   const std::string durableCopy = argv[3];
   const std::string readOnce = argv[5];
   const fs::path folder =
-      fs::path(argc > 6 ? argv[6] : fs::temp_directory_path().string()) / "registration-bench";
+      fs::path(argc > 7 ? argv[7] : fs::temp_directory_path().string()) / "registration-bench";
+  std::ofstream figures(argv[6], std::ios::trunc);
+  figures << "run\tentries\trun_ms\tread_ms\tcopy_ms\n";
   fs::remove_all(folder);
   fs::create_directories(folder / "Jet" / "RedLivery");
   const fs::path config = folder / "Jet" / "aircraft.cfg";
@@ -176,6 +180,8 @@ int main(int argc, char** argv) {
                   entries, size / 1e6, run * 1e3, read * 1e3, copy * 1e3, run / read, run / copy, peak / 1e6,
                   (3.0 * size + 8e6) / 1e6);
       std::fflush(stdout);
+      figures << kind.name << '\t' << entries << '\t' << run * 1e3 << '\t' << read * 1e3 << '\t' << copy * 1e3
+              << '\n';
     }
   }
 

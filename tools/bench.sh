@@ -5,12 +5,16 @@
 # the middle and of check, each beside the time of reading the same file
 # once and of a durable copy of it; then check on hostile shapes, and on a
 # simulator's folder of 1,000 aircraft and on the half of them that are
-# airplanes.
+# airplanes. The first table is drawn as well, into docs/performance.svg.
+# Usage: tools/bench.sh [SCRATCH_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh build
+bash tools/install-deps.sh bench
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWINDOWS_BUILDS=OFF >/dev/null
 cmake --build build-bench -j2 --target setup uninstall check registration_bench durable_copy read_once >/dev/null
 build-bench/registration_bench build-bench/setup build-bench/uninstall build-bench/durable_copy build-bench/check \
-  build-bench/read_once \
+  build-bench/read_once build-bench/figures.tsv \
   "${1:-$PWD/build-bench}"
+gnuplot -e "figures='build-bench/figures.tsv'; picture='docs/performance.svg'; \
+taken='$(date -u +%Y-%m-%d), $(nproc) cores'" bench/Figures.gp
+echo "drawn into docs/performance.svg"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, only what is missing.
-# Usage: tools/install-deps.sh build|test|fuzz|sign
+# Usage: tools/install-deps.sh build|test|fuzz|sign|bench
 set -euo pipefail
 # What each set brings, and how much it takes once unpacked on a new Debian
 # machine, as apt reported it there.
@@ -19,6 +19,10 @@ case "${1:-build}" in
   sign)
     packages+=(osslsigncode openssl)
     what="$what; osslsigncode, which signs the programs: a few MB more"
+    ;;
+  bench)
+    packages+=(gnuplot-nox)
+    what="$what; gnuplot, which draws the benchmark's figures: about 110 MB more"
     ;;
 esac
 as_root=()
