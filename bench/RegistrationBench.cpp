@@ -97,7 +97,8 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   if (argc < 7) {
-    std::fprintf(stderr, "usage: %s SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE FIGURES [FOLDER]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE FIGURES [FOLDER]\n",
+                 argv[0]);
     return 2;
   }
   const std::string durableCopy = argv[3];

@@ -152,12 +152,14 @@ void ProfileFile::Index(std::size_t section) {
   const std::size_t slot = SlotOf(NameOf(added), added.hash);
   if (slots_[slot].entry != 0) return;
   slots_[slot] = {static_cast<std::uint32_t>(section + 1), added.hash};
+  sections_[section].found = true;
   ++indexed_;
 }
 
 // Indexes the sections anew, in file order, once names have changed.
 void ProfileFile::Reindex() {
   std::fill(slots_.begin(), slots_.end(), Slot{0, 0});
+  for (Section& section : sections_) section.found = false;
   indexed_ = 0;
   for (std::size_t section = 0; section < sections_.size(); ++section)
     if (!sections_[section].removed) Index(section);
@@ -165,8 +167,19 @@ void ProfileFile::Reindex() {
 
 const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) const {
   name = Trim(name);
+  // Entries are looked up in file order, one after the other, and a section
+  // key after key: the section found last, or the one behind it, answers
+  // without a probe of the index, which in a large file misses the cache.
+  for (std::size_t near = lastFound_; near < lastFound_ + 2 && near < sections_.size(); ++near) {
+    const Section& candidate = sections_[near];
+    if (candidate.found && EqualsNoCase(NameOf(candidate), name)) {
+      lastFound_ = near;
+      return &candidate;
+    }
+  }
   const std::uint32_t entry = slots_[SlotOf(name, HashNoCase(name))].entry;
   if (entry == 0) return nullptr;
+  lastFound_ = entry - 1;
   // Entries are looked up in file order, one after the other: fetching the
   // next few early hides the memory latency of a large file.
   for (std::size_t ahead = entry; ahead < entry + 4 && ahead < sections_.size(); ++ahead)

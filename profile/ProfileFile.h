@@ -128,6 +128,7 @@ class ProfileFile {
     int edit;            // index into edits_, or -1 while untouched
     int renamed;         // index into newNames_, or -1 under its own name
     bool removed;
+    bool found = false;  // the one that a read of its name finds: indexed, not a later duplicate
   };
   struct Edit {
     std::string name;                                         // as first written, or renamed
@@ -167,6 +168,7 @@ class ProfileFile {
   std::size_t indexed_ = 0;
   std::vector<Edit> edits_;
   std::vector<std::string> newNames_;  // of renamed sections, as their headers spell them
+  mutable std::size_t lastFound_ = 0;  // the section that FindSection found last
   mutable std::size_t countedTo_ = 0;  // LineAt's place: the offset counted to, and its line
   mutable std::size_t countedLine_ = 1;
   mutable std::vector<std::size_t> lineStarts_;  // every line's first byte, once asked out of order

@@ -575,8 +575,9 @@ void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& p
   }
 }
 
-std::vector<Entry> EntriesRead(const ProfileFile& profile, int& firstFree) {
-  std::vector<Entry> entries;
+Entries EntriesRead(const ProfileFile& profile, int& firstFree) {
+  Entries entries;
+  entries.reserve(profile.SectionCount());  // a bound: taken once, touched as far as used
   for (firstFree = 0;; ++firstFree) {
     const std::string name = EntrySectionName(firstFree);
     const std::string_view title = profile.Read(name, "title");
@@ -588,6 +589,46 @@ std::vector<Entry> EntriesRead(const ProfileFile& profile, int& firstFree) {
 
 std::string Header(int number) { return "[" + EntrySectionName(number) + "]"; }
 
+namespace {
+
+// Each title's first entry, without regard to ASCII case, by open
+// addressing over the entries' places beside their titles' hashes: a
+// hundred thousand titles cost one table and no allocation each.
+class FirstTitles {
+ public:
+  explicit FirstTitles(const Entries& entries) : entries_(entries) {
+    std::size_t size = 16;
+    while (size < entries.size() * 2) size *= 2;
+    slots_.assign(size, Slot{0, 0});
+  }
+
+  // The first of the entries asked for so far whose title reads as that of
+  // entries[index]; that entry itself when none does. Asked in entry order.
+  const Entry& FirstOf(std::size_t index) {
+    const std::string_view title = entries_[index].title;
+    const std::uint32_t hash = static_cast<std::uint32_t>(FoldedHash{}(title));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot].entry == 0) {
+        slots_[slot] = {static_cast<std::uint32_t>(index + 1), hash};
+        return entries_[index];
+      }
+      const Entry& held = entries_[slots_[slot].entry - 1];
+      if (slots_[slot].hash == hash && EqualsNoCase(held.title, title)) return held;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t entry;  // index + 1; 0 for a free slot
+    std::uint32_t hash;
+  };
+  const Entries& entries_;
+  std::vector<Slot, TableAllocator<Slot>> slots_;
+};
+
+}  // namespace
+
 // aircraft.cfg's entries against the livery's: an entry of the livery's
 // title for other textures, the livery registered already, gaps, sections
 // given twice and titles used twice. One pass over the entries and one
@@ -597,12 +638,12 @@ void CheckEntries(const Opened& aircraft, const std::string (&titles)[kVariantCo
   const ProfileFile& profile = *aircraft.Profile();
   const std::string& file = aircraft.shown;
   int firstFree = 0;
-  const std::vector<Entry> entries = EntriesRead(profile, firstFree);
+  const Entries entries = EntriesRead(profile, firstFree);
 
-  FoldedMap<int> titled;  // each title's first entry
-  titled.reserve(entries.size());
+  FirstTitles titled(entries);
   std::string registered;
-  for (const Entry& entry : entries) {
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const Entry& entry = entries[index];
     const bool ours = std::any_of(std::begin(titles), std::end(titles),
                                   [&](const std::string& title) { return EqualsNoCase(entry.title, title); });
     if (ours) {
@@ -618,18 +659,20 @@ void CheckEntries(const Opened& aircraft, const std::string (&titles)[kVariantCo
       else
         registered += (registered.empty() ? "" : " and ") + Header(entry.number);
     }
-    const auto [first, isNew] = titled.emplace(entry.title, entry.number);
-    if (!isNew)
+    const Entry& first = titled.FirstOf(index);
+    if (&first != &entry)
       findings.Add(kWarning, file, profile.LineAt(entry.at),
                    Header(entry.number) + " has the title " + Quoted(entry.title) + " of " +
-                       Header(first->second) + ": the simulator shows only one of them");
+                       Header(first.number) + ": the simulator shows only one of them");
   }
   if (!registered.empty()) findings.Add(kNote, file, 0, "the livery is registered already, in " + registered);
 
   for (const ProfileFile::SectionLines& section : profile.Outline(false)) {
     const int number = EntryNumberOf(section.name);
     if (number < 0) continue;
-    const std::size_t first = profile.HeaderOf(section.name);
+    // An entry that the walk read is the first header of its name already.
+    const std::size_t first =
+        number < firstFree ? entries[static_cast<std::size_t>(number)].at : profile.HeaderOf(section.name);
     if (first != section.at) {
       findings.Add(kWarning, file, profile.LineAt(section.at),
                    "[" + std::string(section.name) +

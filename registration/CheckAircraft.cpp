@@ -141,8 +141,7 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
 
 // Titles given twice, in this aircraft or across the scope: each use
 // after the first, naming the first.
-void CheckTitles(const Opened& aircraft, const std::vector<Entry>& entries, Titles& titles,
-                 Findings& findings) {
+void CheckTitles(const Opened& aircraft, const Entries& entries, Titles& titles, Findings& findings) {
   const ProfileFile& profile = *aircraft.Profile();
   const std::size_t self = titles.files.size();
   titles.files.push_back(aircraft.shown);
@@ -265,7 +264,7 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
     return aircraft.shown;
   }
   int firstFree = 0;
-  const std::vector<Entry> entries = EntriesRead(*profile, firstFree);
+  const Entries entries = EntriesRead(*profile, firstFree);
   tally.read = static_cast<int>(entries.size());
 
   std::vector<EntryValues> read;
@@ -321,12 +320,12 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
   return aircraft.shown;
 }
 
-std::string Entries(int count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
+std::string EntriesCounted(int count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
 
 // An aircraft's one line of counts.
 std::string CountsLine(const std::string& file, const Tally& tally, const Counts& counts) {
-  return file + ": " + Entries(tally.read) + " read, " + std::to_string(tally.neverShown) + " never shown, " +
-         Counted(counts.errors, "error") + ", " + Counted(counts.warnings, "warning");
+  return file + ": " + EntriesCounted(tally.read) + " read, " + std::to_string(tally.neverShown) +
+         " never shown, " + Counted(counts.errors, "error") + ", " + Counted(counts.warnings, "warning");
 }
 
 // The aircraft below folder, found through the simulator's object folders:
@@ -421,5 +420,5 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
   }
   ShowProgress("");
   Print(out, PlainPath(folder) + ": " + std::to_string(aircraft.size()) + " aircraft, " +
-                 Entries(total.read) + " read, " + std::to_string(total.neverShown) + " never shown");
+                 EntriesCounted(total.read) + " read, " + std::to_string(total.neverShown) + " never shown");
 }

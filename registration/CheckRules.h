@@ -138,7 +138,10 @@ struct Entry {
   std::string_view title;
 };
 
-std::vector<Entry> EntriesRead(const ProfileFile& profile, int& firstFree);
+// Held as the profile's own tables are: an aircraft may carry a hundred
+// thousand entries, and memory fresh to the run costs more than the walk.
+using Entries = std::vector<Entry, TableAllocator<Entry>>;
+Entries EntriesRead(const ProfileFile& profile, int& firstFree);
 
 // "[fltsim.N]".
 std::string Header(int number);

@@ -198,6 +198,11 @@ TEST_P(ProfileSections, RemovesAndRenamesWholeSections) {
 INSTANTIATE_TEST_SUITE_P(
     Edits, ProfileSections,
     testing::Values(
+        SectionCase{"reads in file order find the first of a name given twice, never the one behind",
+                    "[a]\nk=1\n[b]\nk=2\n[A]\nk=3\n[b]\nk=4\n",
+                    {},
+                    "[a]\nk=1\n[b]\nk=2\n[A]\nk=3\n[b]\nk=4\n",
+                    {{"a", "k", "1"}, {"b", "k", "2"}, {"a", "k", "1"}, {"b", "k", "2"}, {"b", "k", "2"}}},
         SectionCase{"a section goes from its header to the next one",
                     "k=0\n[a]\nk=1\n; note\n\n  [b]\nk=2\n",
                     {{"R", "a"}},
