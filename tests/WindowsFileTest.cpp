@@ -720,7 +720,7 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.program.built == kSetupSeams.built ? "" : "InTheElevatedRun");
     });
 
-// The longest livery folder that the README promises to work, 242
+// The longest livery folder that the user's guide promises to work, 242
 // characters: the system's unique names are formed in the aircraft's folder
 // as the user knows it. The seams build enforces what the documentation of
 // GetTempFileName allows the folder, MAX_PATH - 14 characters, where Wine

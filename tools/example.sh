@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Builds the programs, checks the example livery in a scratch copy of the
-# example aircraft, and the aircraft and the folder that holds it,
+# Builds the Linux programs, checks the example livery in a scratch copy of
+# the example aircraft, and the aircraft and the folder that holds it,
 # registers it, prints the lines that the run added to aircraft.cfg, shows
 # that a second run changes nothing and that uninstall gives the original
-# file back, and packs the livery with the shipped Windows programs into
-# build/RedLivery.zip.
+# file back; then builds the shipped 32-bit Windows programs and packs the
+# livery with them into build/RedLivery.zip. It builds only what it shows,
+# the Linux programs first, so that the run comes as soon as they are made;
+# `cmake --build build` builds the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh build
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 # The build's own progress lines, which say how far it is; errors show in full.
-echo "building the Linux programs and both Windows builds (a few minutes on a new machine)"
-cmake --build build -j2 | { grep --line-buffered -E '^\[ *[0-9]+%\]' || true; }
+progress() { grep --line-buffered -E '^\[ *[0-9]+%\]' || true; }
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+echo "building the Linux programs setup, uninstall and check"
+cmake --build build -j2 --target setup uninstall check | progress
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -50,7 +53,12 @@ else
   exit 1
 fi
 
-# The livery as its author ships it: the folder with the shipped programs in it.
+# The livery as its author ships it: the folder with the shipped programs in
+# it, built as the top build builds its 32-bit Windows half.
+echo "building the shipped 32-bit Windows programs setup.exe and uninstall.exe"
+cmake -S . -B build/windows-i686 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/i686-w64-mingw32.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/windows-i686 -j2 --target setup uninstall | progress
 mkdir "$scratch/pack"
 cp -r example/Jet/texture.Red "$scratch/pack/texture.Red"
 cp build/windows-i686/setup.exe build/windows-i686/uninstall.exe "$scratch/pack/texture.Red/"
