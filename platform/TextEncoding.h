@@ -46,28 +46,59 @@ inline std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t at) {
   return length;
 }
 
+// One pass over bytes: whether a NUL byte is among them (where asked for),
+// whether any byte is 0x80 or above, and whether all such bytes belong to
+// well-formed UTF-8 sequences. Past a NUL byte it looks no further.
+struct TextScan {
+  bool nul = false;
+  bool high = false;
+  bool wellFormed = true;
+};
+inline TextScan ScanText(std::string_view bytes, bool lookForNul) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  TextScan scan;
+  for (std::size_t i = 0; i < bytes.size();) {
+    // Plain ASCII, the bulk of any file, eight bytes at a time; a word stops
+    // the run where a byte is 0x80 or above, or (where asked for) zero.
+    for (std::uint64_t word = 0; i + sizeof word <= bytes.size(); i += sizeof word) {
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      const std::uint64_t zero = lookForNul ? (word - kOnes) & ~word : 0;
+      if (((word | zero) & kHigh) != 0) break;
+    }
+    if (i == bytes.size()) break;
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0 && lookForNul) {
+      scan.nul = true;
+      return scan;
+    }
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    scan.high = true;
+    const std::size_t length = Utf8SequenceAt(bytes, i);
+    if (length == 0) {
+      scan.wellFormed = false;
+      scan.nul = lookForNul && std::memchr(bytes.data() + i, '\0', bytes.size() - i) != nullptr;
+      return scan;
+    }
+    i += length;
+  }
+  return scan;
+}
+
 // UTF-8 when bytes start with the UTF-8 mark, or hold bytes from 0x80 up and
 // every one of them belongs to a well-formed UTF-8 sequence (8-bit text
 // seldom passes by chance); the code page otherwise.
 inline TextEncoding ClassifyText(std::string_view bytes) {
   if (StartsWithUtf8Mark(bytes)) return TextEncoding::Utf8;
-  bool high = false;
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      // Plain ASCII, the bulk of any file, eight bytes at a time.
-      std::uint64_t word = 0;
-      while (i + sizeof word <= bytes.size() &&
-             (std::memcpy(&word, bytes.data() + i, sizeof word), (word & 0x8080808080808080u) == 0))
-        i += sizeof word;
-      if (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
-      continue;
-    }
-    high = true;
-    const std::size_t length = Utf8SequenceAt(bytes, i);
-    if (length == 0) return TextEncoding::CodePage;
-    i += length;
-  }
-  return high ? TextEncoding::Utf8 : TextEncoding::CodePage;
+  const TextScan scan = ScanText(bytes, false);
+  return scan.high && scan.wellFormed ? TextEncoding::Utf8 : TextEncoding::CodePage;
+}
+
+inline bool StartsWithUtf16Mark(std::string_view bytes) {
+  return bytes.size() >= 2 &&
+         ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
 }
 
 // False for what Windows would read as Unicode and no 8-bit profile file
@@ -75,10 +106,20 @@ inline TextEncoding ClassifyText(std::string_view bytes) {
 // (UTF-16 without its mark is full of them). Neither program writes 8-bit
 // lines into such a file.
 inline bool IsEightBitText(std::string_view bytes) {
-  if (bytes.size() >= 2 &&
-      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
-    return false;
-  return std::memchr(bytes.data(), '\0', bytes.size()) == nullptr;
+  return !StartsWithUtf16Mark(bytes) && std::memchr(bytes.data(), '\0', bytes.size()) == nullptr;
+}
+
+// IsEightBitText and, where it holds, ClassifyText, in one pass over a
+// large file.
+inline bool ClassifyEightBitText(std::string_view bytes, TextEncoding& encoding) {
+  if (StartsWithUtf16Mark(bytes)) return false;
+  if (StartsWithUtf8Mark(bytes)) {
+    encoding = TextEncoding::Utf8;
+    return std::memchr(bytes.data(), '\0', bytes.size()) == nullptr;
+  }
+  const TextScan scan = ScanText(bytes, true);
+  encoding = scan.high && scan.wellFormed ? TextEncoding::Utf8 : TextEncoding::CodePage;
+  return !scan.nul;
 }
 
 #endif

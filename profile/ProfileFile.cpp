@@ -170,21 +170,25 @@ const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) cons
   // Entries are looked up in file order, one after the other, and a section
   // key after key: the section found last, or the one behind it, answers
   // without a probe of the index, which in a large file misses the cache.
+  std::size_t found = kNone;
   for (std::size_t near = lastFound_; near < lastFound_ + 2 && near < sections_.size(); ++near) {
-    const Section& candidate = sections_[near];
-    if (candidate.found && EqualsNoCase(NameOf(candidate), name)) {
-      lastFound_ = near;
-      return &candidate;
+    if (sections_[near].found && EqualsNoCase(NameOf(sections_[near]), name)) {
+      found = near;
+      break;
     }
   }
-  const std::uint32_t entry = slots_[SlotOf(name, HashNoCase(name))].entry;
-  if (entry == 0) return nullptr;
-  lastFound_ = entry - 1;
-  // Entries are looked up in file order, one after the other: fetching the
-  // next few early hides the memory latency of a large file.
-  for (std::size_t ahead = entry; ahead < entry + 4 && ahead < sections_.size(); ++ahead)
-    if (sections_[ahead].nameAt != kNone) __builtin_prefetch(bytes_.data() + sections_[ahead].nameAt);
-  return &sections_[entry - 1];
+  if (found == kNone) {
+    const std::uint32_t entry = slots_[SlotOf(name, HashNoCase(name))].entry;
+    if (entry == 0) return nullptr;
+    found = entry - 1;
+  }
+  // Fetching the next few sections' headers early, while this one is read,
+  // hides the memory latency of a large file.
+  if (found != lastFound_)
+    for (std::size_t ahead = found + 1; ahead <= found + 4 && ahead < sections_.size(); ++ahead)
+      if (sections_[ahead].nameAt != kNone) __builtin_prefetch(bytes_.data() + sections_[ahead].nameAt);
+  lastFound_ = found;
+  return &sections_[found];
 }
 
 // The offset of the value on key's first line in section, or kNone when the

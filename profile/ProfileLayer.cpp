@@ -69,9 +69,9 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
 ProfileStatus AdoptProfile(const char* file, FileBytes bytes, const FileSnapshot& seen, bool forWriting) {
   const std::string_view text(bytes.data.get(), bytes.size);
   // 8-bit lines must never go into what Windows reads as Unicode.
-  if (!IsEightBitText(text)) return ProfileStatus::Unsupported;
+  TextEncoding encoding = TextEncoding::CodePage;
+  if (!ClassifyEightBitText(text, encoding)) return ProfileStatus::Unsupported;
   Forget(file);
-  const TextEncoding encoding = ClassifyText(text);
   OpenedProfiles().push_back(OpenedProfile{file, ProfileFile(std::move(bytes.data), bytes.size), seen,
                                            bytes.mapped, forWriting, false, encoding});
   return ProfileStatus::Ok;

@@ -266,18 +266,28 @@ TEST(ProfileWrite, KeepsEveryByteOfAFileWrittenByHand) {
 }
 
 // A file's encoding, told from its bytes: UTF-8 only where every byte from
-// 0x80 up is part of a well-formed sequence.
+// 0x80 up is part of a well-formed sequence; and whether it is 8-bit text
+// at all, which a NUL byte anywhere or a UTF-16 mark says it is not.
 struct EncodingCase {
   const char* why;
   std::string bytes;
   TextEncoding expected;
+  bool eightBit = true;
 };
 void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.why; }
 
 class TextClassification : public testing::TestWithParam<EncodingCase> {};
 
 TEST_P(TextClassification, TellsUtf8FromTheCodePage) {
-  EXPECT_EQ(ClassifyText(GetParam().bytes), GetParam().expected) << GetParam().why;
+  const EncodingCase& c = GetParam();
+  EXPECT_EQ(ClassifyText(c.bytes), c.expected) << c.why;
+  EXPECT_EQ(IsEightBitText(c.bytes), c.eightBit) << c.why;
+  // The one pass that a large file takes tells both alike.
+  TextEncoding encoding = TextEncoding::CodePage;
+  EXPECT_EQ(ClassifyEightBitText(c.bytes, encoding), c.eightBit) << c.why;
+  if (c.eightBit) {
+    EXPECT_EQ(encoding, c.expected) << c.why;
+  }
 }
 
 const std::string kAsciiRun = "[fltsim.0]\ntitle=Jet Red\n";  // longer than a word of eight bytes
@@ -297,7 +307,21 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"an overlong form", "\xC0\x80", TextEncoding::CodePage},
         EncodingCase{"a surrogate", "\xED\xA0\x80", TextEncoding::CodePage},
         EncodingCase{"past U+10FFFF", "\xF4\x90\x80\x80", TextEncoding::CodePage},
-        EncodingCase{"a sequence cut by the end of the file", kAsciiRun + "\xC3", TextEncoding::CodePage}),
+        EncodingCase{"a sequence cut by the end of the file", kAsciiRun + "\xC3", TextEncoding::CodePage},
+        EncodingCase{"a NUL byte in the first word", "[s]\0k=v\n"s + kAsciiRun, TextEncoding::CodePage,
+                     false},
+        EncodingCase{"a NUL byte after a long ASCII run", kAsciiRun + "k=\0"s + kAsciiRun,
+                     TextEncoding::CodePage, false},
+        EncodingCase{"a NUL byte at the very end", kAsciiRun + "D\xC3\xBC" + std::string(1, '\0'),
+                     TextEncoding::Utf8, false},
+        EncodingCase{"a NUL byte past a code page letter",
+                     kAsciiRun + "\xE9" + kAsciiRun + std::string(1, '\0'), TextEncoding::CodePage, false},
+        EncodingCase{"a NUL byte behind the UTF-8 mark", "\xEF\xBB\xBF" + kAsciiRun + std::string(1, '\0'),
+                     TextEncoding::Utf8, false},
+        EncodingCase{"a byte 0x01 in every position of a word",
+                     kAsciiRun + "\x01\x01\x01\x01\x01\x01\x01\x01", TextEncoding::CodePage},
+        EncodingCase{"the UTF-16 mark, little-endian", "\xFF\xFE[\0s\0]\0"s, TextEncoding::CodePage, false},
+        EncodingCase{"the UTF-16 mark, big-endian", "\xFE\xFF\0[\0s\0]"s, TextEncoding::CodePage, false}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return CaseName(info.param.why); });
 
 // The Linux programs stand in for a Western Windows: code page 1252, its
