@@ -109,17 +109,18 @@ inline bool IsEightBitText(std::string_view bytes) {
   return !StartsWithUtf16Mark(bytes) && std::memchr(bytes.data(), '\0', bytes.size()) == nullptr;
 }
 
-// IsEightBitText and, where it holds, ClassifyText, in one pass over a
-// large file.
+// Whether the bytes that scan tells of are 8-bit text, as IsEightBitText
+// tells; where they are, encoding is what ClassifyText gives.
+inline bool EightBitTextOf(std::string_view bytes, const TextScan& scan, TextEncoding& encoding) {
+  if (StartsWithUtf16Mark(bytes) || scan.nul) return false;
+  encoding = StartsWithUtf8Mark(bytes) || (scan.high && scan.wellFormed) ? TextEncoding::Utf8
+                                                                         : TextEncoding::CodePage;
+  return true;
+}
+
+// IsEightBitText and, where it holds, ClassifyText, in one pass.
 inline bool ClassifyEightBitText(std::string_view bytes, TextEncoding& encoding) {
-  if (StartsWithUtf16Mark(bytes)) return false;
-  if (StartsWithUtf8Mark(bytes)) {
-    encoding = TextEncoding::Utf8;
-    return std::memchr(bytes.data(), '\0', bytes.size()) == nullptr;
-  }
-  const TextScan scan = ScanText(bytes, true);
-  encoding = scan.high && scan.wellFormed ? TextEncoding::Utf8 : TextEncoding::CodePage;
-  return !scan.nul;
+  return EightBitTextOf(bytes, ScanText(bytes, true), encoding);
 }
 
 #endif

@@ -83,9 +83,21 @@ ProfileFile::ProfileFile(std::shared_ptr<const char> held, std::size_t size)
   // sections as a file of short entries holds is taken at once, so that
   // the table seldom moves.
   sections_.reserve(bytes_.size() / 512 + 16);
+  // The bytes are scanned in the same pass, a stretch at a time while it is
+  // in the cache. Each stretch ends next to an ASCII byte, which no UTF-8
+  // sequence holds, so that the stretches tell what the whole would.
+  std::size_t scannedTo = 0;
+  const auto scanTo = [&](std::size_t to) {
+    if (scan_.nul || to <= scannedTo) return;
+    const TextScan part = ScanText(bytes_.substr(scannedTo, to - scannedTo), true);
+    scan_.nul = part.nul;
+    scan_.high = scan_.high || part.high;
+    scan_.wellFormed = scan_.wellFormed && part.wellFormed;
+    scannedTo = to;
+  };
   const std::size_t start = std::string_view(bytes_).substr(0, 3) == kUtf8Mark ? kUtf8Mark.size() : 0;
   const char* const data = bytes_.data();
-  for (std::size_t at = start; at < bytes_.size();) {
+  for (std::size_t at = start; at < bytes_.size(); scanTo(at)) {
     const void* found = std::memchr(data + at, '[', bytes_.size() - at);
     if (found == nullptr) break;
     const std::size_t bracket = static_cast<std::size_t>(static_cast<const char*>(found) - data);
@@ -100,6 +112,7 @@ ProfileFile::ProfileFile(std::shared_ptr<const char> held, std::size_t size)
                          static_cast<std::uint32_t>(name.size()), HashNoCase(name), -1, -1, false});
     at = end;
   }
+  scanTo(bytes_.size());
   // Sized once for all the sections, so that none is placed twice.
   std::size_t slots = 16;
   while (slots < sections_.size() * 2 + 2) slots *= 2;

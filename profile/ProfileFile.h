@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "FileAccess.h"
+#include "TextEncoding.h"
 
 class ProfileFile {
  public:
@@ -117,6 +118,10 @@ class ProfileFile {
   // or std::string::npos where there is none.
   std::size_t HeaderOf(std::string_view section) const;
 
+  // What the file as given holds, from the one pass over it that lays out
+  // its sections: ScanText's answer, which tells its encoding.
+  const TextScan& Scanned() const { return scan_; }
+
  private:
   // Small, as there is one for each section of a file of a hundred thousand
   // entries: where its body lies follows from its header and the next one's.
@@ -151,6 +156,7 @@ class ProfileFile {
   Edit& EditOf(std::string_view name);
   std::vector<KeyLine> KeyLinesOf(const Section& section) const;
 
+  TextScan scan_;
   std::shared_ptr<const char> held_;  // what keeps bytes_ alive
   std::string_view bytes_;
   std::string lineEnd_;

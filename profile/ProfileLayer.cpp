@@ -68,12 +68,14 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
 
 ProfileStatus AdoptProfile(const char* file, FileBytes bytes, const FileSnapshot& seen, bool forWriting) {
   const std::string_view text(bytes.data.get(), bytes.size);
+  // The pass that lays out the sections tells the encoding as well.
+  ProfileFile profile(std::move(bytes.data), bytes.size);
   // 8-bit lines must never go into what Windows reads as Unicode.
   TextEncoding encoding = TextEncoding::CodePage;
-  if (!ClassifyEightBitText(text, encoding)) return ProfileStatus::Unsupported;
+  if (!EightBitTextOf(text, profile.Scanned(), encoding)) return ProfileStatus::Unsupported;
   Forget(file);
-  OpenedProfiles().push_back(OpenedProfile{file, ProfileFile(std::move(bytes.data), bytes.size), seen,
-                                           bytes.mapped, forWriting, false, encoding});
+  OpenedProfiles().push_back(
+      OpenedProfile{file, std::move(profile), seen, bytes.mapped, forWriting, false, encoding});
   return ProfileStatus::Ok;
 }
 

@@ -288,6 +288,12 @@ TEST_P(TextClassification, TellsUtf8FromTheCodePage) {
   if (c.eightBit) {
     EXPECT_EQ(encoding, c.expected) << c.why;
   }
+  // So does the pass that lays out a profile's sections, a stretch at a time.
+  TextEncoding laidOut = TextEncoding::CodePage;
+  EXPECT_EQ(EightBitTextOf(c.bytes, ProfileFile(c.bytes).Scanned(), laidOut), c.eightBit) << c.why;
+  if (c.eightBit) {
+    EXPECT_EQ(laidOut, c.expected) << c.why;
+  }
 }
 
 const std::string kAsciiRun = "[fltsim.0]\ntitle=Jet Red\n";  // longer than a word of eight bytes
@@ -308,6 +314,10 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"a surrogate", "\xED\xA0\x80", TextEncoding::CodePage},
         EncodingCase{"past U+10FFFF", "\xF4\x90\x80\x80", TextEncoding::CodePage},
         EncodingCase{"a sequence cut by the end of the file", kAsciiRun + "\xC3", TextEncoding::CodePage},
+        EncodingCase{"letters in a header and in values", "[D\xC3\xBCsseldorf]\nk=\xC3\xA9\n[s]\nk=v\n",
+                     TextEncoding::Utf8},
+        EncodingCase{"sequences cut by a line end and by a header", kAsciiRun + "t=D\xC3\n[s]\nk=\xBC\n",
+                     TextEncoding::CodePage},
         EncodingCase{"a NUL byte in the first word", "[s]\0k=v\n"s + kAsciiRun, TextEncoding::CodePage,
                      false},
         EncodingCase{"a NUL byte after a long ASCII run", kAsciiRun + "k=\0"s + kAsciiRun,
