@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Platform.h"
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -58,8 +62,16 @@ inline TextScan ScanText(std::string_view bytes, bool lookForNul) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
   TextScan scan;
   for (std::size_t i = 0; i < bytes.size();) {
-    // Plain ASCII, the bulk of any file, eight bytes at a time; a word stops
-    // the run where a byte is 0x80 or above, or (where asked for) zero.
+    // Plain ASCII, the bulk of any file, sixteen bytes at a time where the
+    // processor compares them at once, else eight; a block stops the run
+    // where a byte is 0x80 or above, or (where asked for) zero.
+#if defined(__SSE2__)
+    for (; i + 16 <= bytes.size(); i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+      const __m128i zero = lookForNul ? _mm_cmpeq_epi8(block, _mm_setzero_si128()) : _mm_setzero_si128();
+      if (_mm_movemask_epi8(_mm_or_si128(block, zero)) != 0) break;
+    }
+#endif
     for (std::uint64_t word = 0; i + sizeof word <= bytes.size(); i += sizeof word) {
       std::memcpy(&word, bytes.data() + i, sizeof word);
       const std::uint64_t zero = lookForNul ? (word - kOnes) & ~word : 0;

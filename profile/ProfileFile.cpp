@@ -183,15 +183,17 @@ const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) cons
   // Entries are looked up in file order, one after the other, and a section
   // key after key: the section found last, or the one behind it, answers
   // without a probe of the index, which in a large file misses the cache.
+  const std::uint32_t hash = HashNoCase(name);
   std::size_t found = kNone;
   for (std::size_t near = lastFound_; near < lastFound_ + 2 && near < sections_.size(); ++near) {
-    if (sections_[near].found && EqualsNoCase(NameOf(sections_[near]), name)) {
+    const Section& candidate = sections_[near];
+    if (candidate.found && candidate.hash == hash && EqualsNoCase(NameOf(candidate), name)) {
       found = near;
       break;
     }
   }
   if (found == kNone) {
-    const std::uint32_t entry = slots_[SlotOf(name, HashNoCase(name))].entry;
+    const std::uint32_t entry = slots_[SlotOf(name, hash)].entry;
     if (entry == 0) return nullptr;
     found = entry - 1;
   }

@@ -314,9 +314,15 @@ std::string ReadLiveryValue(const char* livery, const char* key, const char* air
 }
 
 int WalkEntries(const char* file, int from, const std::function<void(int, const std::string&)>& visit) {
+  // One buffer and one string for every title, which a large aircraft
+  // reads a hundred thousand of.
+  char buffer[kValueSize];
+  std::string title;
   for (int number = from;; ++number) {
-    const std::string title = ReadProfileString(file, EntrySectionName(number).c_str(), "title", "");
-    if (title.empty()) return number;
+    buffer[0] = '\0';
+    ReadProfileValue(EntrySectionName(number).c_str(), "title", "", buffer, sizeof buffer, file);
+    if (buffer[0] == '\0') return number;
+    title.assign(buffer);
     visit(number, title);
   }
 }
