@@ -318,6 +318,12 @@ INSTANTIATE_TEST_SUITE_P(
                      TextEncoding::Utf8},
         EncodingCase{"sequences cut by a line end and by a header", kAsciiRun + "t=D\xC3\n[s]\nk=\xBC\n",
                      TextEncoding::CodePage},
+        // Sixteen bytes go as one block where the processor allows, and the
+        // eight behind them as a word.
+        EncodingCase{"a NUL byte in the word behind a block", "[fltsim.0]\ntitle=a\0b\nc=d\n[s]\n"s,
+                     TextEncoding::CodePage, false},
+        EncodingCase{"a letter in the word behind a block", "[fltsim.0]\ntitle=D\xC3\xBCsse\n[s]\n",
+                     TextEncoding::Utf8},
         EncodingCase{"a NUL byte in the first word", "[s]\0k=v\n"s + kAsciiRun, TextEncoding::CodePage,
                      false},
         EncodingCase{"a NUL byte after a long ASCII run", kAsciiRun + "k=\0"s + kAsciiRun,
