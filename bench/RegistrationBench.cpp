@@ -156,7 +156,9 @@ int main(int argc, char** argv) {
       if (kind.liveryAt == -2) Run({setup.string()});
       fs::copy_file(config, start, fs::copy_options::overwrite_existing);
       malloc_trim(0);
-      const int rounds = entries >= 100000 ? 11 : 15;
+      // Fifteen rounds; at 100,000 entries, where a round now and then takes
+      // twice as long as the others on a machine that others share, 21.
+      const int rounds = entries >= 100000 ? 21 : 15;
       std::vector<double> runs, reads, copies;
       long peak = 0;
       for (int round = 0; round < rounds; ++round) {
