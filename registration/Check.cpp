@@ -1,6 +1,7 @@
 #include "Check.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -103,7 +104,9 @@ int EntryNumberOf(std::string_view name) {
   if (digits.find_first_not_of("0123456789") != std::string_view::npos ||
       (digits.size() > 1 && digits[0] == '0'))
     return -1;
-  return std::atoi(std::string(digits).c_str());
+  int number = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), number);  // at most six digits
+  return number;
 }
 
 // A letter in upper case, as Windows folds case when it compares file
@@ -582,7 +585,9 @@ Entries EntriesRead(const ProfileFile& profile, int& firstFree) {
     const std::string name = EntrySectionName(firstFree);
     const std::string_view title = profile.Read(name, "title");
     if (title.empty()) break;
-    entries.push_back({firstFree, profile.HeaderOf(name), title.substr(0, kReadLimit)});
+    const std::string_view read = title.substr(0, kReadLimit);
+    entries.push_back(
+        {firstFree, static_cast<std::uint32_t>(FoldedHash{}(read)), profile.HeaderOf(name), read});
   }
   return entries;
 }
@@ -603,18 +608,22 @@ class FirstTitles {
   }
 
   // The first of the entries asked for so far whose title reads as that of
-  // entries[index]; that entry itself when none does. Asked in entry order.
+  // entries[index]; that entry itself when none does. Asked in entry order,
+  // which lets the slot of an entry a few ahead be fetched early: a slot
+  // lies anywhere in a table larger than the cache.
   const Entry& FirstOf(std::size_t index) {
-    const std::string_view title = entries_[index].title;
-    const std::uint32_t hash = static_cast<std::uint32_t>(FoldedHash{}(title));
+    constexpr std::size_t kAhead = 16;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    if (index + kAhead < entries_.size())
+      __builtin_prefetch(&slots_[entries_[index + kAhead].titleHash & mask]);
+    const Entry& entry = entries_[index];
+    for (std::size_t slot = entry.titleHash & mask;; slot = (slot + 1) & mask) {
       if (slots_[slot].entry == 0) {
-        slots_[slot] = {static_cast<std::uint32_t>(index + 1), hash};
-        return entries_[index];
+        slots_[slot] = {static_cast<std::uint32_t>(index + 1), entry.titleHash};
+        return entry;
       }
       const Entry& held = entries_[slots_[slot].entry - 1];
-      if (slots_[slot].hash == hash && EqualsNoCase(held.title, title)) return held;
+      if (slots_[slot].hash == entry.titleHash && EqualsNoCase(held.title, entry.title)) return held;
     }
   }
 
@@ -667,7 +676,12 @@ void CheckEntries(const Opened& aircraft, const std::string (&titles)[kVariantCo
   }
   if (!registered.empty()) findings.Add(kNote, file, 0, "the livery is registered already, in " + registered);
 
-  for (const ProfileFile::SectionLines& section : profile.Outline(false)) {
+  const ProfileFile::Layout headers = profile.Outline(false);
+  for (std::size_t index = 0; index < headers.size(); ++index) {
+    // Each name lies in the file far from the last: fetched a few early.
+    constexpr std::size_t kAhead = 8;
+    if (index + kAhead < headers.size()) __builtin_prefetch(headers[index + kAhead].name.data());
+    const ProfileFile::SectionLines& section = headers[index];
     const int number = EntryNumberOf(section.name);
     if (number < 0) continue;
     // An entry that the walk read is the first header of its name already.

@@ -134,6 +134,7 @@ void CheckModelFolder(const std::string& aircraftFolder, const FolderEntry& mode
 // its header and its title as a read gives it (a view into profile).
 struct Entry {
   int number;
+  std::uint32_t titleHash;  // FoldedHash's, taken while the title is in the cache
   std::size_t at;
   std::string_view title;
 };
