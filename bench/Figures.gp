@@ -19,5 +19,5 @@ plot figures using 2:(Of("setup", 3)) skip 1 with linespoints title "setup", \
      figures using 2:(Of("uninstall, livery in the middle", 3)) skip 1 with linespoints \
        title "uninstall, livery in the middle", \
      figures using 2:(Of("check", 3)) skip 1 with linespoints title "check", \
-     figures using 2:(Of("setup", 5)) skip 1 with lines dashtype 2 lw 2 title "durable copy", \
-     figures using 2:(Of("setup", 4)) skip 1 with lines dashtype 3 lw 2 title "reading the file once"
+     figures using 2:(Of("setup", 5)) skip 1 with lines dashtype 2 lw 2 lc rgb "black" title "durable copy", \
+     figures using 2:(Of("setup", 4)) skip 1 with lines dashtype 3 lw 2 lc rgb "gray40" title "reading the file once"
