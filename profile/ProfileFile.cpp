@@ -184,26 +184,26 @@ const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) cons
   // key after key: the section found last, or the one behind it, answers
   // without a probe of the index, which in a large file misses the cache.
   const std::uint32_t hash = HashNoCase(name);
-  std::size_t found = kNone;
+  std::size_t index = kNone;
   for (std::size_t near = lastFound_; near < lastFound_ + 2 && near < sections_.size(); ++near) {
     const Section& candidate = sections_[near];
     if (candidate.found && candidate.hash == hash && EqualsNoCase(NameOf(candidate), name)) {
-      found = near;
+      index = near;
       break;
     }
   }
-  if (found == kNone) {
+  if (index == kNone) {
     const std::uint32_t entry = slots_[SlotOf(name, hash)].entry;
     if (entry == 0) return nullptr;
-    found = entry - 1;
+    index = entry - 1;
   }
   // Fetching the next few sections' headers early, while this one is read,
   // hides the memory latency of a large file.
-  if (found != lastFound_)
-    for (std::size_t ahead = found + 1; ahead <= found + 4 && ahead < sections_.size(); ++ahead)
+  if (index != lastFound_)
+    for (std::size_t ahead = index + 1; ahead <= index + 4 && ahead < sections_.size(); ++ahead)
       if (sections_[ahead].nameAt != kNone) __builtin_prefetch(bytes_.data() + sections_[ahead].nameAt);
-  lastFound_ = found;
-  return &sections_[found];
+  lastFound_ = index;
+  return &sections_[index];
 }
 
 // The offset of the value on key's first line in section, or kNone when the
