@@ -130,9 +130,4 @@ inline bool EightBitTextOf(std::string_view bytes, const TextScan& scan, TextEnc
   return true;
 }
 
-// IsEightBitText and, where it holds, ClassifyText, in one pass.
-inline bool ClassifyEightBitText(std::string_view bytes, TextEncoding& encoding) {
-  return EightBitTextOf(bytes, ScanText(bytes, true), encoding);
-}
-
 #endif

@@ -282,9 +282,9 @@ TEST_P(TextClassification, TellsUtf8FromTheCodePage) {
   const EncodingCase& c = GetParam();
   EXPECT_EQ(ClassifyText(c.bytes), c.expected) << c.why;
   EXPECT_EQ(IsEightBitText(c.bytes), c.eightBit) << c.why;
-  // The one pass that a large file takes tells both alike.
+  // One scan for both tells them alike.
   TextEncoding encoding = TextEncoding::CodePage;
-  EXPECT_EQ(ClassifyEightBitText(c.bytes, encoding), c.eightBit) << c.why;
+  EXPECT_EQ(EightBitTextOf(c.bytes, ScanText(c.bytes, true), encoding), c.eightBit) << c.why;
   if (c.eightBit) {
     EXPECT_EQ(encoding, c.expected) << c.why;
   }
