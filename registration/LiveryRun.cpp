@@ -282,15 +282,23 @@ int Run(Locations& at, Result& result, AircraftEdit edit) {
   return OutcomeFor(written);
 }
 
-}  // namespace
-
-std::string ReadProfileString(const char* file, const char* section, const char* key, const char* fallback) {
-  // Only its first byte cleared: a read ends what it gives with a zero, and
-  // the walk over a large aircraft reads a title per entry.
+// ReadProfileString into a string that the caller keeps: the walk over a
+// large aircraft reads a title per entry into one string.
+void ReadProfileInto(std::string& value, const char* file, const char* section, const char* key,
+                     const char* fallback) {
+  // Only its first byte cleared: a read ends what it gives with a zero.
   char buffer[kValueSize];
   buffer[0] = '\0';
   ReadProfileValue(section, key, fallback, buffer, sizeof buffer, file);
-  return std::string(buffer);
+  value.assign(buffer);
+}
+
+}  // namespace
+
+std::string ReadProfileString(const char* file, const char* section, const char* key, const char* fallback) {
+  std::string value;
+  ReadProfileInto(value, file, section, key, fallback);
+  return value;
 }
 
 bool WriteProfileString(const char* section, const char* key, const std::string& value, const char* file) {
@@ -314,15 +322,10 @@ std::string ReadLiveryValue(const char* livery, const char* key, const char* air
 }
 
 int WalkEntries(const char* file, int from, const std::function<void(int, const std::string&)>& visit) {
-  // One buffer and one string for every title, which a large aircraft
-  // reads a hundred thousand of.
-  char buffer[kValueSize];
   std::string title;
   for (int number = from;; ++number) {
-    buffer[0] = '\0';
-    ReadProfileValue(EntrySectionName(number).c_str(), "title", "", buffer, sizeof buffer, file);
-    if (buffer[0] == '\0') return number;
-    title.assign(buffer);
+    ReadProfileInto(title, file, EntrySectionName(number).c_str(), "title", "");
+    if (title.empty()) return number;
     visit(number, title);
   }
 }
