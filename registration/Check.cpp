@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 #include <unordered_map>
 
@@ -235,6 +234,13 @@ std::string Unreadable(const Opened& file, const char* missing) {
 // What could not be looked into, said rather than passed over.
 void NotListed(const std::string& folder, const char* unchecked, Findings& findings) {
   findings.Add(kNote, PlainPath(folder), 0, std::string("the folder cannot be listed: ") + unchecked);
+}
+
+bool ListFolderByName(const std::string& folder, std::vector<FolderEntry>& entries) {
+  if (!ListFolder(folder.c_str(), entries)) return false;
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return true;
 }
 
 void NotRead(const Opened& file, const char* unchecked, Findings& findings) {
@@ -710,10 +716,8 @@ void CheckOtherAircraft(const Opened& aircraft, const std::string& aircraftFolde
   std::vector<FolderEntry> beside;
   FileSnapshot own{};
   if (!SnapshotFile(aircraft.path.c_str(), own)) return;
-  if (!ListFolder(parent.c_str(), beside))
+  if (!ListFolderByName(parent, beside))
     return NotListed(parent, "the livery's titles were not held against other aircraft", findings);
-  std::sort(beside.begin(), beside.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   for (const FolderEntry& folder : beside) {
     if (!folder.isFolder) continue;
     const std::string path = Joined(parent, folder.name);

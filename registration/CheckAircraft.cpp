@@ -335,9 +335,7 @@ void FindAircraft(const std::string& folder, int depth,
                   std::set<std::pair<std::uint64_t, std::uint64_t>>& seen, std::vector<std::string>& aircraft,
                   bool& objectFolder, Findings& findings) {
   std::vector<FolderEntry> listing;
-  if (!ListFolder(folder.c_str(), listing)) return;
-  std::sort(listing.begin(), listing.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  if (!ListFolderByName(folder, listing)) return;
   for (const FolderEntry& entry : listing) {
     if (!entry.isFolder) continue;
     const std::string path = Joined(folder, entry.name);

@@ -112,6 +112,10 @@ std::string Unreadable(const Opened& file, const char* missing);
 // What could not be looked into, said rather than passed over.
 void NotListed(const std::string& folder, const char* unchecked, Findings& findings);
 
+// The folder's entries by name, so that findings over them come in the same
+// order on every system; false where it cannot be listed.
+bool ListFolderByName(const std::string& folder, std::vector<FolderEntry>& entries);
+
 // Where a finding about a value is told: the file and line that give it.
 struct Place {
   std::string file;
