@@ -182,18 +182,18 @@ const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) cons
   name = Trim(name);
   // Entries are looked up in file order, one after the other, and a section
   // key after key: the section found last, or the one behind it, answers
-  // without a probe of the index, which in a large file misses the cache.
-  const std::uint32_t hash = HashNoCase(name);
+  // without hashing the name or probing the index, which in a large file
+  // misses the cache.
   std::size_t index = kNone;
   for (std::size_t near = lastFound_; near < lastFound_ + 2 && near < sections_.size(); ++near) {
     const Section& candidate = sections_[near];
-    if (candidate.found && candidate.hash == hash && EqualsNoCase(NameOf(candidate), name)) {
+    if (candidate.found && EqualsNoCase(NameOf(candidate), name)) {
       index = near;
       break;
     }
   }
   if (index == kNone) {
-    const std::uint32_t entry = slots_[SlotOf(name, hash)].entry;
+    const std::uint32_t entry = slots_[SlotOf(name, HashNoCase(name))].entry;
     if (entry == 0) return nullptr;
     index = entry - 1;
   }
@@ -206,25 +206,40 @@ const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) cons
   return &sections_[index];
 }
 
-// The offset of the value on key's first line in section, or kNone when the
-// section has no such line.
-std::size_t ProfileFile::FindKeyLine(const Section& section, std::string_view key) const {
-  for (std::size_t pos = BodyBegin(section), bodyEnd = BodyEnd(section); pos < bodyEnd;) {
-    const std::size_t end = ContentEnd(bytes_, pos);
+// The first key line of a section's body at or after pos, which moves behind
+// it; false when the body, which ends at bodyEnd, holds no more. A key line
+// is one whose first non-blank character is not ';' and which holds '=':
+// each line is scanned once, up to its '=' and on to its end.
+bool ProfileFile::NextKeyLine(std::size_t& pos, std::size_t bodyEnd, RawKeyLine& line) const {
+  const char* const data = bytes_.data();
+  const std::size_t size = bytes_.size();
+  while (pos < bodyEnd) {
+    const std::size_t start = pos;
     std::size_t p = pos;
-    while (p < end && IsBlank(bytes_[p])) ++p;
-    if (p < end && bytes_[p] != ';') {
-      const void* eq = std::memchr(bytes_.data() + p, '=', end - p);
-      if (eq != nullptr) {
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(eq) - bytes_.data());
-        if (EqualsNoCase(Trim(std::string_view(bytes_.data() + p, at - p)), key)) {
-          std::size_t value = at + 1;  // the blanks behind '=' stay with the key
-          while (value < end && IsBlank(bytes_[value])) ++value;
-          return value;
-        }
-      }
-    }
+    while (p < size && IsBlank(data[p])) ++p;
+    std::size_t equals = p;
+    if (p < size && data[p] != ';')
+      while (equals < size && data[equals] != '=' && !IsLineEnd(data[equals])) ++equals;
+    const std::size_t end = ContentEnd(bytes_, equals);
     pos = NextLine(bytes_, end);
+    if (equals < end && data[equals] == '=') {
+      line = {Trim(std::string_view(data + p, equals - p)), equals, end, start};
+      return true;
+    }
+  }
+  return false;
+}
+
+// The offset of the value on key's first line in section, and where that
+// line's content ends; kNone when the section has no such line.
+std::size_t ProfileFile::FindKeyLine(const Section& section, std::string_view key, std::size_t& end) const {
+  RawKeyLine line;
+  for (std::size_t pos = BodyBegin(section), bodyEnd = BodyEnd(section); NextKeyLine(pos, bodyEnd, line);) {
+    if (!EqualsNoCase(line.name, key)) continue;
+    std::size_t value = line.equals + 1;  // the blanks behind '=' stay with the key
+    while (value < line.end && IsBlank(bytes_[value])) ++value;
+    end = line.end;
+    return value;
   }
   return kNone;
 }
@@ -234,12 +249,13 @@ std::string_view ProfileFile::Read(std::string_view section, std::string_view ke
   const Section* found = FindSection(section);
   if (found == nullptr) return {};
   const Edit* edit = found->edit < 0 ? nullptr : &edits_[static_cast<std::size_t>(found->edit)];
-  const std::size_t valueAt = FindKeyLine(*found, key);
+  std::size_t valueEnd = 0;
+  const std::size_t valueAt = FindKeyLine(*found, key, valueEnd);
   if (valueAt != kNone) {
     if (edit != nullptr)
       for (const auto& [at, value] : edit->values)
         if (at == valueAt) return ParseValue(value);
-    return ParseValue(std::string_view(bytes_).substr(valueAt, ContentEnd(bytes_, valueAt) - valueAt));
+    return ParseValue(std::string_view(bytes_).substr(valueAt, valueEnd - valueAt));
   }
   if (edit != nullptr)
     for (const auto& [name, value] : edit->added)
@@ -260,14 +276,9 @@ ProfileFile::Edit& ProfileFile::EditOf(std::string_view name) {
   if (section.edit < 0) {
     // New keys of an existing section go behind its last key line.
     std::size_t insertAt = BodyBegin(section);
-    for (std::size_t pos = insertAt, bodyEnd = BodyEnd(section); pos < bodyEnd;) {
-      const std::size_t end = ContentEnd(bytes_, pos);
-      std::size_t p = pos;
-      while (p < end && IsBlank(bytes_[p])) ++p;
-      pos = NextLine(bytes_, end);
-      if (p < end && bytes_[p] != ';' && std::memchr(bytes_.data() + p, '=', end - p) != nullptr)
-        insertAt = pos;
-    }
+    RawKeyLine line;
+    for (std::size_t pos = insertAt, bodyEnd = BodyEnd(section); NextKeyLine(pos, bodyEnd, line);)
+      insertAt = pos;
     section.edit = static_cast<int>(edits_.size());
     edits_.push_back({std::string(name), static_cast<std::size_t>(entry - 1), false, insertAt, {}, {}});
   }
@@ -284,7 +295,8 @@ bool ProfileFile::Write(std::string_view section, std::string_view key, std::str
       (!key.empty() && (key.front() == ';' || key.front() == '[')))
     return false;
   Edit& edit = EditOf(section);
-  const std::size_t valueAt = FindKeyLine(*FindSection(section), key);
+  std::size_t valueEnd = 0;
+  const std::size_t valueAt = FindKeyLine(*FindSection(section), key, valueEnd);
   if (valueAt != kNone) {
     for (auto& [at, stored] : edit.values)
       if (at == valueAt) return stored.assign(value), true;
@@ -425,34 +437,25 @@ std::string ProfileFile::Contents() const {
 
 std::vector<ProfileFile::KeyLine> ProfileFile::KeyLinesOf(const Section& section) const {
   std::vector<KeyLine> keys;
-  // Key lines as FindKeyLine takes them.
-  for (std::size_t pos = BodyBegin(section), bodyEnd = BodyEnd(section); pos < bodyEnd;) {
-    const std::size_t end = ContentEnd(bytes_, pos);
-    std::size_t p = pos;
-    while (p < end && IsBlank(bytes_[p])) ++p;
-    if (p < end && bytes_[p] != ';') {
-      // Within the line, as FindKeyLine looks: a line without '=' costs only itself.
-      const void* found = std::memchr(bytes_.data() + p, '=', end - p);
-      if (found != nullptr) {
-        const std::size_t equals = static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
-        const std::string_view raw(bytes_.data() + equals + 1, end - equals - 1);
-        keys.push_back({Trim(std::string_view(bytes_.data() + p, equals - p)), ParseValue(raw), raw, pos});
-      }
-    }
-    pos = NextLine(bytes_, end);
+  RawKeyLine line;
+  for (std::size_t pos = BodyBegin(section), bodyEnd = BodyEnd(section); NextKeyLine(pos, bodyEnd, line);) {
+    const std::string_view raw(bytes_.data() + line.equals + 1, line.end - line.equals - 1);
+    keys.push_back({line.name, ParseValue(raw), raw, line.at});
   }
   return keys;
 }
 
-ProfileFile::Layout ProfileFile::Outline(bool withKeys) const {
-  Layout outline;
-  outline.reserve(sections_.size());
-  for (const Section& section : sections_) {
+void ProfileFile::Outline(const SectionVisit& visit, bool withKeys) const {
+  for (std::size_t index = 0; index < sections_.size(); ++index) {
+    // Each name lies in the file far from the last: fetched a few early.
+    constexpr std::size_t kAhead = 8;
+    if (index + kAhead < sections_.size() && sections_[index + kAhead].nameAt != kNone)
+      __builtin_prefetch(bytes_.data() + sections_[index + kAhead].nameAt);
+    const Section& section = sections_[index];
     if (section.nameAt == kNone) continue;  // added by an edit
-    outline.push_back({std::string_view(bytes_).substr(section.nameAt, section.nameSize), section.headerBegin,
-                       withKeys ? KeyLinesOf(section) : std::vector<KeyLine>()});
+    visit({std::string_view(bytes_).substr(section.nameAt, section.nameSize), section.headerBegin,
+           section.found, withKeys ? KeyLinesOf(section) : std::vector<KeyLine>()});
   }
-  return outline;
 }
 
 std::vector<ProfileFile::KeyLine> ProfileFile::KeysOf(std::string_view section) const {

@@ -88,12 +88,14 @@ class ProfileFile {
   struct SectionLines {
     std::string_view name;  // trimmed
     std::size_t at;
+    bool first;  // the one that a read of its name finds, not a second of the name
     std::vector<KeyLine> keys;
   };
-  // Without keys, only the headers are laid out, which costs far less.
-  // Held as the profile's own tables are: a large file has many sections.
-  using Layout = std::vector<SectionLines, TableAllocator<SectionLines>>;
-  Layout Outline(bool withKeys = true) const;
+  // Each section is handed to visit in turn, so that a file of a hundred
+  // thousand sections costs no table of them. Without keys, only the
+  // headers are laid out, which costs far less.
+  using SectionVisit = std::function<void(const SectionLines&)>;
+  void Outline(const SectionVisit& visit, bool withKeys = true) const;
 
   // The key lines of the section that a read of section finds, laid out as
   // Outline lays them; none where there is no such section.
@@ -113,6 +115,9 @@ class ProfileFile {
   // How many sections the file holds, a second of a name included: a bound
   // on any count of them.
   std::size_t SectionCount() const { return sections_.size(); }
+
+  // The size of the file as given.
+  std::size_t Size() const { return bytes_.size(); }
 
   // The offset of the header of the section that a read of section finds,
   // or std::string::npos where there is none.
@@ -152,7 +157,14 @@ class ProfileFile {
   void Index(std::size_t section);
   void Reindex();
   const Section* FindSection(std::string_view name) const;
-  std::size_t FindKeyLine(const Section& section, std::string_view key) const;
+  struct RawKeyLine {
+    std::string_view name;  // trimmed
+    std::size_t equals;     // the '=' that ends the name
+    std::size_t end;        // where the line's content ends
+    std::size_t at;         // the line's first byte
+  };
+  bool NextKeyLine(std::size_t& pos, std::size_t bodyEnd, RawKeyLine& line) const;
+  std::size_t FindKeyLine(const Section& section, std::string_view key, std::size_t& end) const;
   Edit& EditOf(std::string_view name);
   std::vector<KeyLine> KeyLinesOf(const Section& section) const;
 

@@ -1,7 +1,6 @@
 #include "Check.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -100,11 +99,12 @@ int EntryNumberOf(std::string_view name) {
       !EqualsNoCase(name.substr(0, kStem.size()), kStem))
     return -1;
   const std::string_view digits = name.substr(kStem.size());
-  if (digits.find_first_not_of("0123456789") != std::string_view::npos ||
-      (digits.size() > 1 && digits[0] == '0'))
-    return -1;
-  int number = 0;
-  std::from_chars(digits.data(), digits.data() + digits.size(), number);  // at most six digits
+  if (digits.size() > 1 && digits[0] == '0') return -1;
+  int number = 0;  // of at most six digits
+  for (const char digit : digits) {
+    if (digit < '0' || digit > '9') return -1;
+    number = number * 10 + (digit - '0');
+  }
   return number;
 }
 
@@ -588,123 +588,159 @@ Entries EntriesRead(const ProfileFile& profile, int& firstFree) {
   Entries entries;
   entries.reserve(profile.SectionCount());  // a bound: taken once, touched as far as used
   for (firstFree = 0;; ++firstFree) {
-    const std::string name = EntrySectionName(firstFree);
-    const std::string_view title = profile.Read(name, "title");
+    const std::string_view title = profile.Read(EntrySectionName(firstFree), "title");
     if (title.empty()) break;
     const std::string_view read = title.substr(0, kReadLimit);
-    entries.push_back(
-        {firstFree, static_cast<std::uint32_t>(FoldedHash{}(read)), profile.HeaderOf(name), read});
+    entries.push_back({firstFree, static_cast<std::uint32_t>(FoldedHash{}(read)), read});
   }
   return entries;
+}
+
+std::size_t HeaderLine(const ProfileFile& profile, int number) {
+  return profile.LineAt(profile.HeaderOf(EntrySectionName(number)));
 }
 
 std::string Header(int number) { return "[" + EntrySectionName(number) + "]"; }
 
 namespace {
 
-// Each title's first entry, without regard to ASCII case, by open
-// addressing over the entries' places beside their titles' hashes: a
-// hundred thousand titles cost one table and no allocation each.
-class FirstTitles {
+// The title of entry number as a read gives it.
+std::string_view TitleOf(const ProfileFile& profile, int number) {
+  return profile.Read(EntrySectionName(number), "title").substr(0, kReadLimit);
+}
+
+// What check learns of aircraft.cfg's entries as setup's walk reads them,
+// one after the other, so that one walk over a hundred thousand entries
+// serves setup's plan and check's findings alike: how many entries the
+// simulator reads, from [fltsim.0] up to the first free number, which of
+// them carry one of the livery's titles, and the hash of each title. No
+// title is kept: a title is read again only where two hashes agree.
+class EntriesSeen {
  public:
-  explicit FirstTitles(const Entries& entries) : entries_(entries) {
-    std::size_t size = 16;
-    while (size < entries.size() * 2) size *= 2;
-    slots_.assign(size, Slot{0, 0});
+  // An entry with something to say, in entry order.
+  struct Notable {
+    int number;
+    bool ours;         // it carries one of the livery's titles
+    int firstOfTitle;  // the first entry of its title: number itself where it is the first
+  };
+
+  EntriesSeen(const ProfileFile& profile, const std::string (&titles)[kVariantCount])
+      : profile_(profile), titles_(titles) {
+    hashes_.reserve(profile.SectionCount());  // an entry for each section at most
   }
 
-  // The first of the entries asked for so far whose title reads as that of
-  // entries[index]; that entry itself when none does. Asked in entry order,
-  // which lets the slot of an entry a few ahead be fetched early: a slot
-  // lies anywhere in a table larger than the cache.
-  const Entry& FirstOf(std::size_t index) {
-    constexpr std::size_t kAhead = 16;
-    const std::size_t mask = slots_.size() - 1;
-    if (index + kAhead < entries_.size())
-      __builtin_prefetch(&slots_[entries_[index + kAhead].titleHash & mask]);
-    const Entry& entry = entries_[index];
-    for (std::size_t slot = entry.titleHash & mask;; slot = (slot + 1) & mask) {
-      if (slots_[slot].entry == 0) {
-        slots_[slot] = {static_cast<std::uint32_t>(index + 1), entry.titleHash};
-        return entry;
+  // The walk's next entry. A walk that goes on past a variant's new entry
+  // reads beyond the gap, where the simulator never looks: that is left out.
+  void See(int number, const std::string& title) {
+    if (static_cast<std::size_t>(number) != hashes_.size()) return;
+    hashes_.push_back(static_cast<std::uint32_t>(FoldedHash{}(title)));
+    if (std::any_of(std::begin(titles_), std::end(titles_),
+                    [&](const std::string& theirs) { return EqualsNoCase(title, theirs); }))
+      ours_.push_back(number);
+  }
+
+  int FirstFree() const { return static_cast<int>(hashes_.size()); }
+
+  // The entries that carry the livery's titles or an earlier entry's title.
+  // Each title's first entry is found by open addressing over the entries'
+  // numbers beside their titles' hashes, in entry order, which lets the
+  // slot of an entry a few ahead be fetched early: a slot lies anywhere in
+  // a table larger than the cache.
+  std::vector<Notable> Notables() const {
+    struct Slot {
+      std::uint32_t entry;  // number + 1; 0 for a free slot
+      std::uint32_t hash;
+    };
+    std::size_t size = 16;
+    while (size < hashes_.size() * 2) size *= 2;
+    std::vector<Slot, TableAllocator<Slot>> slots(size, Slot{0, 0});
+    const std::size_t mask = size - 1;
+    std::vector<Notable> notables;
+    auto ours = ours_.begin();
+    for (std::size_t number = 0; number < hashes_.size(); ++number) {
+      constexpr std::size_t kAhead = 16;
+      if (number + kAhead < hashes_.size()) __builtin_prefetch(&slots[hashes_[number + kAhead] & mask]);
+      const std::uint32_t hash = hashes_[number];
+      std::size_t first = number;
+      for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        if (slots[slot].entry == 0) {
+          slots[slot] = {static_cast<std::uint32_t>(number) + 1, hash};
+          break;
+        }
+        const std::size_t held = slots[slot].entry - 1;
+        if (slots[slot].hash == hash && EqualsNoCase(TitleOf(profile_, static_cast<int>(held)),
+                                                     TitleOf(profile_, static_cast<int>(number)))) {
+          first = held;
+          break;
+        }
       }
-      const Entry& held = entries_[slots_[slot].entry - 1];
-      if (slots_[slot].hash == entry.titleHash && EqualsNoCase(held.title, entry.title)) return held;
+      const bool isOurs = ours != ours_.end() && static_cast<std::size_t>(*ours) == number;
+      if (isOurs) ++ours;
+      if (isOurs || first != number)
+        notables.push_back({static_cast<int>(number), isOurs, static_cast<int>(first)});
     }
+    return notables;
   }
 
  private:
-  struct Slot {
-    std::uint32_t entry;  // index + 1; 0 for a free slot
-    std::uint32_t hash;
-  };
-  const Entries& entries_;
-  std::vector<Slot, TableAllocator<Slot>> slots_;
+  const ProfileFile& profile_;
+  const std::string (&titles_)[kVariantCount];
+  std::vector<std::uint32_t, TableAllocator<std::uint32_t>> hashes_;  // of each entry's title, by number
+  std::vector<int> ours_;                                             // in entry order
 };
 
-}  // namespace
-
-// aircraft.cfg's entries against the livery's: an entry of the livery's
-// title for other textures, the livery registered already, gaps, sections
-// given twice and titles used twice. One pass over the entries and one
-// over the headers.
-void CheckEntries(const Opened& aircraft, const std::string (&titles)[kVariantCount],
-                  const std::string& texture, Findings& findings) {
+// aircraft.cfg's entries, as setup's walk saw them, against the livery's:
+// an entry of the livery's title for other textures, the livery registered
+// already, titles used twice, gaps and sections given twice. The entries
+// with something to say, then one pass over the headers.
+void CheckEntries(const Opened& aircraft, const EntriesSeen& seen, const std::string& texture,
+                  Findings& findings) {
   const ProfileFile& profile = *aircraft.Profile();
   const std::string& file = aircraft.shown;
-  int firstFree = 0;
-  const Entries entries = EntriesRead(profile, firstFree);
+  const int firstFree = seen.FirstFree();
 
-  FirstTitles titled(entries);
   std::string registered;
-  for (std::size_t index = 0; index < entries.size(); ++index) {
-    const Entry& entry = entries[index];
-    const bool ours = std::any_of(std::begin(titles), std::end(titles),
-                                  [&](const std::string& title) { return EqualsNoCase(entry.title, title); });
-    if (ours) {
+  for (const EntriesSeen::Notable& entry : seen.Notables()) {
+    const std::string_view title = TitleOf(profile, entry.number);
+    if (entry.ours) {
       const std::string_view theirs = profile.Read(EntrySectionName(entry.number), "texture");
       // Check cannot tell the livery's own earlier release from another
       // livery that took its title: both readings are said.
       if (!EqualsNoCase(theirs, texture))
-        findings.Add(kWarning, file, profile.LineAt(entry.at),
-                     Header(entry.number) + " carries this livery's title " + Quoted(entry.title) +
+        findings.Add(kWarning, file, HeaderLine(profile, entry.number),
+                     Header(entry.number) + " carries this livery's title " + Quoted(title) +
                          " with 'texture' " + Quoted(theirs) + ", not " + Quoted(texture) +
                          ": if it is an earlier version of this livery, setup brings it up to date in place; "
                          "if it is another livery's, give this livery a title of its own");
       else
         registered += (registered.empty() ? "" : " and ") + Header(entry.number);
     }
-    const Entry& first = titled.FirstOf(index);
-    if (&first != &entry)
-      findings.Add(kWarning, file, profile.LineAt(entry.at),
-                   Header(entry.number) + " has the title " + Quoted(entry.title) + " of " +
-                       Header(first.number) + ": the simulator shows only one of them");
+    if (entry.firstOfTitle != entry.number)
+      findings.Add(kWarning, file, HeaderLine(profile, entry.number),
+                   Header(entry.number) + " has the title " + Quoted(title) + " of " +
+                       Header(entry.firstOfTitle) + ": the simulator shows only one of them");
   }
   if (!registered.empty()) findings.Add(kNote, file, 0, "the livery is registered already, in " + registered);
 
-  const ProfileFile::Layout headers = profile.Outline(false);
-  for (std::size_t index = 0; index < headers.size(); ++index) {
-    // Each name lies in the file far from the last: fetched a few early.
-    constexpr std::size_t kAhead = 8;
-    if (index + kAhead < headers.size()) __builtin_prefetch(headers[index + kAhead].name.data());
-    const ProfileFile::SectionLines& section = headers[index];
-    const int number = EntryNumberOf(section.name);
-    if (number < 0) continue;
-    // An entry that the walk read is the first header of its name already.
-    const std::size_t first =
-        number < firstFree ? entries[static_cast<std::size_t>(number)].at : profile.HeaderOf(section.name);
-    if (first != section.at) {
-      findings.Add(kWarning, file, profile.LineAt(section.at),
-                   "[" + std::string(section.name) +
-                       "] is given twice: a read sees only the first, at line " +
-                       std::to_string(profile.LineAt(first)));
-    } else if (number > firstFree) {
-      findings.Add(kWarning, file, profile.LineAt(section.at),
-                   "[" + std::string(section.name) + "] lies past the first free number, " +
-                       Header(firstFree) + ": the simulator and setup stop at the gap and never read it");
-    }
-  }
+  profile.Outline(
+      [&](const ProfileFile::SectionLines& section) {
+        const int number = EntryNumberOf(section.name);
+        if (number < 0) return;
+        if (!section.first) {
+          findings.Add(kWarning, file, profile.LineAt(section.at),
+                       "[" + std::string(section.name) +
+                           "] is given twice: a read sees only the first, at line " +
+                           std::to_string(profile.LineAt(profile.HeaderOf(section.name))));
+        } else if (number > firstFree) {
+          findings.Add(kWarning, file, profile.LineAt(section.at),
+                       "[" + std::string(section.name) + "] lies past the first free number, " +
+                           Header(firstFree) + ": the simulator and setup stop at the gap and never read it");
+        }
+      },
+      false);
 }
+
+}  // namespace
 
 // The livery's titles in the aircraft beside this one, each folder's
 // aircraft.cfg found without regard to case, as Windows finds it: the
@@ -746,7 +782,7 @@ void CheckOtherAircraft(const Opened& aircraft, const std::string& aircraftFolde
     for (const Entry& entry : EntriesRead(*profile, firstFree))
       for (const std::string& title : titles)
         if (EqualsNoCase(ConvertText(std::string(entry.title), other.encoding, aircraft.encoding), title)) {
-          findings.Add(kWarning, other.shown, profile->LineAt(entry.at),
+          findings.Add(kWarning, other.shown, HeaderLine(*profile, entry.number),
                        Header(entry.number) + " of this aircraft has the livery's title " +
                            Quoted(entry.title) +
                            ": a title must be unique among all the simulator's aircraft");
@@ -755,13 +791,11 @@ void CheckOtherAircraft(const Opened& aircraft, const std::string& aircraftFolde
   }
 }
 
-// What setup would write, entry by entry; verbose, the values too: every
-// key of a new entry, and the old and new value of each that changes.
-void Preview(const std::string& livery, const Opened& aircraft, bool verbose, std::string& out) {
-  VariantPlan plan[kVariantCount];
-  PlanEntries(livery.c_str(), aircraft.path.c_str(), plan);
-  std::string titles[kVariantCount];
-  ReadVariantTitles(livery.c_str(), aircraft.path.c_str(), titles);
+// What setup would write, entry by entry, by its plan; verbose, the values
+// too: every key of a new entry, and the old and new value of each that
+// changes.
+void Preview(const VariantPlan (&plan)[kVariantCount], const std::string (&titles)[kVariantCount],
+             const Opened& aircraft, bool verbose, std::string& out) {
   for (std::size_t v = 0; v < kVariantCount; ++v) {
     const VariantPlan& variant = plan[v];
     const std::string section = EntrySectionName(variant.entry);
@@ -830,9 +864,14 @@ void CheckLivery(const std::string& folder, bool verbose, std::string& out, Coun
     // The two files as setup reads them, through the same calls.
     std::string titles[kVariantCount];
     ReadVariantTitles(livery.ini.path.c_str(), livery.aircraft.path.c_str(), titles);
-    CheckEntries(livery.aircraft, titles, livery.Value("texture"), findings);
+    // setup's own plan, whose walk over the entries check sees as well.
+    EntriesSeen seen(*livery.aircraft.Profile(), titles);
+    VariantPlan plan[kVariantCount];
+    PlanEntries(livery.ini.path.c_str(), livery.aircraft.path.c_str(), plan,
+                [&seen](int number, const std::string& title) { seen.See(number, title); });
+    CheckEntries(livery.aircraft, seen, livery.Value("texture"), findings);
     CheckOtherAircraft(livery.aircraft, livery.aircraftFolder, titles, findings);
-    Preview(livery.ini.path, livery.aircraft, verbose, out);
+    Preview(plan, titles, livery.aircraft, verbose, out);
   }
 }
 

@@ -150,7 +150,7 @@ void CheckTitles(const Opened& aircraft, const Entries& entries, Titles& titles,
     if (aircraft.encoding == TextEncoding::CodePage &&
         std::any_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
       title = ConvertText(title, TextEncoding::CodePage, TextEncoding::Utf8);
-    const std::size_t line = profile.LineAt(entry.at);
+    const std::size_t line = HeaderLine(profile, entry.number);
     const auto [first, isNew] = titles.first.emplace(std::move(title), TitleSeen{self, line, entry.number});
     if (isNew) continue;
     const TitleSeen& seen = first->second;
@@ -174,22 +174,23 @@ int CheckHeaders(const Opened& aircraft, int firstFree, Findings& findings) {
   int neverShown = 0;
   std::size_t firstPast = std::string::npos;
   int firstPastNumber = 0;
-  for (const ProfileFile::SectionLines& section : profile.Outline(false)) {
-    const int number = EntryNumberOf(section.name);
-    if (number < 0) continue;
-    const std::size_t first = profile.HeaderOf(section.name);
-    if (first != section.at) {
-      findings.Add(kWarning, aircraft.shown, profile.LineAt(section.at),
-                   "[" + std::string(section.name) +
-                       "] is given twice: a read sees only the first, at line " +
-                       std::to_string(profile.LineAt(first)));
-    } else if (number > firstFree) {
-      if (neverShown++ == 0) {
-        firstPast = section.at;
-        firstPastNumber = number;
-      }
-    }
-  }
+  profile.Outline(
+      [&](const ProfileFile::SectionLines& section) {
+        const int number = EntryNumberOf(section.name);
+        if (number < 0) return;
+        if (!section.first) {
+          findings.Add(kWarning, aircraft.shown, profile.LineAt(section.at),
+                       "[" + std::string(section.name) +
+                           "] is given twice: a read sees only the first, at line " +
+                           std::to_string(profile.LineAt(profile.HeaderOf(section.name))));
+        } else if (number > firstFree) {
+          if (neverShown++ == 0) {
+            firstPast = section.at;
+            firstPastNumber = number;
+          }
+        }
+      },
+      false);
   if (neverShown > 0)
     findings.Add(
         kWarning, aircraft.shown, profile.LineAt(firstPast),
@@ -227,8 +228,7 @@ void CheckRegistration(const std::string& liveryFolder, const Opened& aircraft, 
     if (variant.writes.empty()) continue;
     std::string keys;
     for (const auto& [key, value] : variant.writes) keys += (keys.empty() ? "" : ", ") + std::string(key);
-    findings.Add(kWarning, aircraft.shown,
-                 aircraft.Profile()->LineAt(aircraft.Profile()->HeaderOf(EntrySectionName(variant.entry))),
+    findings.Add(kWarning, aircraft.shown, HeaderLine(*aircraft.Profile(), variant.entry),
                  header + " registers the livery in " + name + ", but out of date: " + keys +
                      (variant.writes.size() == 1 ? " differs" : " differ") +
                      " from what setup would write; start setup in " + name + " to bring it up to date");
@@ -272,7 +272,7 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
   for (const Entry& entry : entries) {
     const std::string section = EntrySectionName(entry.number);
     EntryValues values{&entry, {}, {}};
-    const std::size_t headerLine = profile->LineAt(entry.at);
+    const std::size_t headerLine = profile->LineAt(profile->HeaderOf(section));
     for (std::size_t k = 0; k < std::size(kLoadKeys); ++k) values.lines[k] = headerLine;
     for (const ProfileFile::KeyLine& key : profile->KeysOf(section)) {
       if (key.value.size() > kReadLimit)

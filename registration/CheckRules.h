@@ -6,7 +6,9 @@
 #ifndef REGISTRATION_CHECK_RULES_H
 #define REGISTRATION_CHECK_RULES_H
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -63,10 +65,23 @@ int EntryNumberOf(std::string_view name);
 // Names without regard to ASCII case, as setup and uninstall match titles
 // and keys.
 struct FoldedHash {
+  // Eight bytes at a time, each ASCII capital in them made small: a hundred
+  // thousand titles are hashed in one walk.
   std::size_t operator()(std::string_view text) const {
-    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211u;
-    return static_cast<std::size_t>(hash);
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = text.size() * kMix;
+    for (std::size_t at = 0; at < text.size(); at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, std::min<std::size_t>(8, text.size() - at));
+      const std::uint64_t low = word & (kOnes * 0x7F);
+      const std::uint64_t capitals =
+          (low + kOnes * (0x80 - 'A')) & ~(low + kOnes * (0x80 - 'Z' - 1)) & ~word & (kOnes * 0x80);
+      hash = (hash ^ (word | capitals >> 2)) * kMix;
+    }
+    hash ^= hash >> 32;
+    hash *= kMix;
+    return static_cast<std::size_t>(hash ^ hash >> 29);
   }
 };
 struct FoldedEqual {
@@ -134,12 +149,11 @@ void CheckModelFolder(const std::string& aircraftFolder, const FolderEntry& mode
                       const char* loads, const Place& at, Findings& findings);
 
 // The entries of an aircraft.cfg that the simulator reads: from [fltsim.0]
-// up to the first number without a titled section; each with the offset of
-// its header and its title as a read gives it (a view into profile).
+// up to the first number without a titled section; each with its title as
+// a read gives it (a view into profile).
 struct Entry {
   int number;
   std::uint32_t titleHash;  // FoldedHash's, taken while the title is in the cache
-  std::size_t at;
   std::string_view title;
 };
 
@@ -147,6 +161,9 @@ struct Entry {
 // thousand entries, and memory fresh to the run costs more than the walk.
 using Entries = std::vector<Entry, TableAllocator<Entry>>;
 Entries EntriesRead(const ProfileFile& profile, int& firstFree);
+
+// The line of the header of entry number that a read finds.
+std::size_t HeaderLine(const ProfileFile& profile, int number);
 
 // "[fltsim.N]".
 std::string Header(int number);

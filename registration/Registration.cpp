@@ -45,10 +45,11 @@ const char* SuffixFor(const char* key, const Variant& variant) {
 // regard to ASCII case, becomes the entry of the first of them that has none
 // yet in found (-1); so a title that reads the same for two variants, cut to
 // the read buffer, gives each an entry of its own. An empty title finds
-// nothing: every entry walked has a title.
+// nothing: every entry walked has a title. Each entry goes to seen as well.
 int FindVariantEntries(const char* file, int from, const std::string (&titles)[kVariantCount],
-                       int (&found)[kVariantCount]) {
+                       int (&found)[kVariantCount], const EntrySeen& seen) {
   return WalkEntries(file, from, [&](int number, const std::string& title) {
+    if (seen) seen(number, title);
     for (std::size_t v = 0; v < kVariantCount; ++v) {
       if (found[v] < 0 && IsVariantTitle(title, titles[v])) {
         found[v] = number;
@@ -79,7 +80,8 @@ bool WriteEntries(const char* livery, const char* aircraft) {
 // that holds its variant gets only the values that would read differently,
 // so that a second run writes nothing at all. Nothing planned for one
 // variant changes what the other's plan reads.
-void PlanEntries(const char* livery, const char* aircraft, VariantPlan (&plan)[kVariantCount]) {
+void PlanEntries(const char* livery, const char* aircraft, VariantPlan (&plan)[kVariantCount],
+                 const EntrySeen& seen) {
   std::string values[kVariantCount][kKeyCount];
   for (std::size_t k = 0; k < kKeyCount; ++k) {
     const std::string value = ReadLiveryValue(livery, LiveryKeyTable[k], aircraft);
@@ -91,7 +93,7 @@ void PlanEntries(const char* livery, const char* aircraft, VariantPlan (&plan)[k
   ReadVariantTitles(livery, aircraft, titles);
   int found[kVariantCount];
   std::fill(std::begin(found), std::end(found), -1);
-  int firstFree = FindVariantEntries(aircraft, 0, titles, found);
+  int firstFree = FindVariantEntries(aircraft, 0, titles, found, seen);
 
   for (std::size_t v = 0; v < kVariantCount; ++v) {
     VariantPlan& variant = plan[v];
@@ -107,7 +109,7 @@ void PlanEntries(const char* livery, const char* aircraft, VariantPlan (&plan)[k
     }
     if (!variant.inPlace) {
       found[v] = variant.entry;
-      firstFree = FindVariantEntries(aircraft, variant.entry + 1, titles, found);
+      firstFree = FindVariantEntries(aircraft, variant.entry + 1, titles, found, seen);
     }
   }
 }

@@ -9,6 +9,7 @@
 #ifndef REGISTRATION_REGISTRATION_H
 #define REGISTRATION_REGISTRATION_H
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,9 +32,16 @@ struct VariantPlan {
   std::vector<std::pair<const char*, std::string>> writes;
 };
 
+// What the plan's walk over the entries reads, handed on as it reads it:
+// each entry's number and title, from [fltsim.0] up to the first free
+// number, and then on past each variant that takes a new entry.
+using EntrySeen = std::function<void(int number, const std::string& title)>;
+
 // The run's plan for both variants, in VariantTable's order, from the two
-// files as they stand: it reads them and writes nothing.
-void PlanEntries(const char* livery, const char* aircraft, VariantPlan (&plan)[kVariantCount]);
+// files as they stand: it reads them and writes nothing. seen, where given,
+// is handed every entry that the plan reads on its walk.
+void PlanEntries(const char* livery, const char* aircraft, VariantPlan (&plan)[kVariantCount],
+                 const EntrySeen& seen = nullptr);
 
 // The whole run.
 int RunRegistration();

@@ -284,6 +284,21 @@ const std::vector<CheckCase>& CheckCases() {
         "setup would put 'Jet Red Full' into [fltsim.3] of {aircraft}, a new entry"},
        0,
        1},
+      // Setup's walk goes on past the gap once the full entry takes it; the
+      // simulator never reads there, so titles past the gap count for nothing.
+      {"titles past a gap",
+       [](CheckTree& t) {
+         Append(t.Config(), "[fltsim.3]\ntitle=Jet White\n[fltsim.4]\ntitle=Jet Red 2D\ntexture=Gold\n");
+       },
+       {"{aircraft}:13: warning: [fltsim.3] lies past the first free number, [fltsim.2]: the simulator and "
+        "setup stop at the gap and never read it",
+        "{aircraft}:15: warning: [fltsim.4] lies past the first free number, [fltsim.2]: the simulator and "
+        "setup stop at the gap and never read it",
+        "setup would put 'Jet Red Full' into [fltsim.2] of {aircraft}, a new entry",
+        "setup would put 'Jet Red 2D' into [fltsim.4] of {aircraft}, where it stands already: 5 values "
+        "change"},
+       0,
+       2},
       {"the livery's title in another aircraft",
        [](CheckTree& t) { Append(t.otherAircraft / "aircraft.cfg", "[fltsim.1]\ntitle=Jet Red 2D\n"); },
        {"{other}:3: warning: [fltsim.1] of this aircraft has the livery's title 'Jet Red 2D': a title must "

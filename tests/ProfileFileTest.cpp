@@ -375,7 +375,8 @@ TEST(ProfileOutline, NamesEachHeaderAndKeyLineAtItsLine) {
                              " title = \"Jet Red\" " + end + "; k=v" + end + "no equals" + end + end +
                              "[fltsim.0]" + end + "title=again" + end;
     const ProfileFile profile(text);
-    const auto outline = profile.Outline();
+    std::vector<ProfileFile::SectionLines> outline;
+    profile.Outline([&](const ProfileFile::SectionLines& section) { outline.push_back(section); });
     ASSERT_EQ(outline.size(), 2u) << CaseName(end);
     EXPECT_EQ(outline[0].name, "fltsim.0");
     EXPECT_EQ(profile.LineAt(outline[0].at), 2u);
@@ -391,7 +392,13 @@ TEST(ProfileOutline, NamesEachHeaderAndKeyLineAtItsLine) {
     EXPECT_EQ(profile.LineAt(outline[1].keys[0].at), 8u);
     EXPECT_EQ(profile.LineAt(outline[0].keys[0].at), 3u);
     EXPECT_EQ(profile.LineAt(text.size() - 1), 8u);
-    EXPECT_TRUE(profile.Outline(false)[1].keys.empty());
+    std::vector<ProfileFile::SectionLines> headers;
+    profile.Outline([&](const ProfileFile::SectionLines& section) { headers.push_back(section); }, false);
+    ASSERT_EQ(headers.size(), 2u);
+    EXPECT_TRUE(headers[1].keys.empty());
+    // The first header of a name is the one that a read finds; the second is not.
+    EXPECT_TRUE(headers[0].first);
+    EXPECT_FALSE(headers[1].first);
     // Only the section that a read finds, and every header of a name.
     const auto keys = profile.KeysOf("FltSim.0");
     ASSERT_EQ(keys.size(), 1u);
