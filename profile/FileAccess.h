@@ -49,10 +49,11 @@ struct FileBytes {
 // As the read into a string, into bytes.
 bool ReadWholeFile(const char* path, FileBytes& bytes, FileSnapshot& seen);
 
-// Memory for a large table of a file held in memory, in as few pages as the
-// platform allows: on Linux in large pages, each of which costs the run one
-// fault where the same memory in ordinary pages costs hundreds. Freed with
-// the size it was asked for.
+// Memory for a large table of a file held in memory, in as few page faults
+// as the platform allows: on Linux in large pages, each of which costs the
+// run one fault where the same memory in ordinary pages costs hundreds, and
+// below a large page with all its pages at once. Freed with the size it was
+// asked for.
 void* AllocateTable(std::size_t bytes);
 void FreeTable(void* table, std::size_t bytes);
 

@@ -83,14 +83,23 @@ bool ReadAll(int fd, std::size_t sizeHint, FileBytes& bytes) {
 }
 
 constexpr std::size_t kLargePage = 2u << 20;
+constexpr std::size_t kMappedTable = 64u << 10;
 std::size_t pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 
 }  // namespace
 
 // Aligned to a large page, and large pages asked for only where whole ones
-// fit, so that the table costs no more memory than in ordinary pages.
+// fit, so that the table costs no more memory than in ordinary pages. A table
+// smaller than a large page is mapped with all its pages in one call, which
+// costs far less than a fault for each page; a small one comes from the heap.
 void* AllocateTable(std::size_t bytes) {
-  if (bytes < kLargePage) return ::operator new(bytes);
+  if (bytes < kMappedTable) return ::operator new(bytes);
+  if (bytes < kLargePage) {
+    void* mapped =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    return mapped;
+  }
   void* mapped =
       mmap(nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -105,7 +114,7 @@ void* AllocateTable(std::size_t bytes) {
 }
 
 void FreeTable(void* table, std::size_t bytes) {
-  if (bytes < kLargePage) return ::operator delete(table);
+  if (bytes < kMappedTable) return ::operator delete(table);
   munmap(table, bytes);
 }
 

@@ -6,7 +6,6 @@
 #ifndef REGISTRATION_CHECK_RULES_H
 #define REGISTRATION_CHECK_RULES_H
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -70,14 +69,24 @@ struct FoldedHash {
   std::size_t operator()(std::string_view text) const {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
-    std::uint64_t hash = text.size() * kMix;
-    for (std::size_t at = 0; at < text.size(); at += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, text.data() + at, std::min<std::size_t>(8, text.size() - at));
+    const auto mixIn = [](std::uint64_t hash, std::uint64_t word) {
       const std::uint64_t low = word & (kOnes * 0x7F);
       const std::uint64_t capitals =
           (low + kOnes * (0x80 - 'A')) & ~(low + kOnes * (0x80 - 'Z' - 1)) & ~word & (kOnes * 0x80);
-      hash = (hash ^ (word | capitals >> 2)) * kMix;
+      return (hash ^ (word | capitals >> 2)) * kMix;
+    };
+    std::uint64_t hash = text.size() * kMix;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + at, 8);
+      hash = mixIn(hash, word);
+    }
+    if (at < text.size()) {
+      std::uint64_t word = 0;
+      for (std::size_t i = 0; at + i < text.size(); ++i)
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[at + i])) << (8 * i);
+      hash = mixIn(hash, word);
     }
     hash ^= hash >> 32;
     hash *= kMix;
