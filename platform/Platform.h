@@ -94,9 +94,10 @@ bool ListFolder(const char* folder, std::vector<FolderEntry>& entries);
 ProfileStatus OpenProfile(const char* file, bool forWriting);
 
 // As the private-profile read: the value of key in section, or fallback when
-// it is absent or empty, cut to size - 1 characters and zero-terminated.
-void ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
-                      std::size_t size, const char* file);
+// it is absent or empty, cut to size - 1 characters and zero-terminated; the
+// number of characters put into buffer, the zero not counted.
+std::size_t ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
+                             std::size_t size, const char* file);
 
 // Stores value under key in section of a file opened for writing; false when
 // refused, among others for a file that may not be replaced (checked at its

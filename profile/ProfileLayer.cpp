@@ -34,9 +34,16 @@ std::list<OpenedProfile>& OpenedProfiles() {
   return opened;
 }
 
+// A run reads one file many times in a row: the file found goes to the
+// front, where the next read finds it first. A node moved stays where a
+// reader holds it.
 OpenedProfile* FindOpened(const char* file) {
-  for (OpenedProfile& opened : OpenedProfiles())
-    if (std::strcmp(opened.path.c_str(), file) == 0) return &opened;
+  std::list<OpenedProfile>& opened = OpenedProfiles();
+  for (auto at = opened.begin(); at != opened.end(); ++at)
+    if (std::strcmp(at->path.c_str(), file) == 0) {
+      opened.splice(opened.begin(), opened, at);
+      return &opened.front();
+    }
   return nullptr;
 }
 
@@ -98,9 +105,9 @@ TextEncoding ProfileEncoding(const char* file) {
   return opened == nullptr ? TextEncoding::CodePage : opened->encoding;
 }
 
-void ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
-                      std::size_t size, const char* file) {
-  if (size == 0) return;
+std::size_t ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
+                             std::size_t size, const char* file) {
+  if (size == 0) return 0;
   const OpenedProfile* opened = FindOpened(file);
   std::string_view value;
   if (opened != nullptr) value = opened->profile.Read(section, key);
@@ -108,6 +115,7 @@ void ReadProfileValue(const char* section, const char* key, const char* fallback
   const std::size_t length = std::min(value.size(), size - 1);
   std::memcpy(buffer, value.data(), length);
   buffer[length] = '\0';
+  return length;
 }
 
 bool WriteProfileValue(const char* section, const char* key, const char* value, const char* file) {

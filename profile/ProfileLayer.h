@@ -28,8 +28,8 @@ bool Holds(const char* file);
 // null when file is not open here.
 const ProfileFile* Profile(const char* file);
 TextEncoding ProfileEncoding(const char* file);
-void ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
-                      std::size_t size, const char* file);
+std::size_t ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
+                             std::size_t size, const char* file);
 bool WriteProfileValue(const char* section, const char* key, const char* value, const char* file);
 bool RemoveProfileSections(const std::vector<std::string>& names, const char* file);
 bool RenameProfileSections(const std::vector<std::pair<std::string, std::string>>& renames, const char* file);

@@ -9,9 +9,9 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) { return Layer::Ope
 
 TextEncoding ProfileEncoding(const char* file) { return Layer::ProfileEncoding(file); }
 
-void ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
-                      std::size_t size, const char* file) {
-  Layer::ReadProfileValue(section, key, fallback, buffer, size, file);
+std::size_t ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
+                             std::size_t size, const char* file) {
+  return Layer::ReadProfileValue(section, key, fallback, buffer, size, file);
 }
 
 bool WriteProfileValue(const char* section, const char* key, const char* value, const char* file) {

@@ -191,9 +191,11 @@ TextEncoding ProfileEncoding(const char* file) {
   return opened == nullptr ? TextEncoding::CodePage : opened->encoding;
 }
 
-void ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
-                      std::size_t size, const char* file) {
+std::size_t ReadProfileValue(const char* section, const char* key, const char* fallback, char* buffer,
+                             std::size_t size, const char* file) {
   if (Layer::Holds(file)) return Layer::ReadProfileValue(section, key, fallback, buffer, size, file);
+  if (size == 0) return 0;
+  buffer[0] = '\0';
   // The system's read gives the fallback, and leaves its error, when
   // another program holds the file: a read in that moment is tried again,
   // never taken for an absent value.
@@ -203,6 +205,7 @@ void ReadProfileValue(const char* section, const char* key, const char* fallback
     const DWORD error = GetLastError();
     return error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION;
   });
+  return std::strlen(buffer);
 }
 
 bool WriteProfileValue(const char* section, const char* key, const char* value, const char* file) {

@@ -631,7 +631,7 @@ class EntriesSeen {
 
   // The walk's next entry. A walk that goes on past a variant's new entry
   // reads beyond the gap, where the simulator never looks: that is left out.
-  void See(int number, const std::string& title) {
+  void See(int number, std::string_view title) {
     if (static_cast<std::size_t>(number) != hashes_.size()) return;
     hashes_.push_back(static_cast<std::uint32_t>(FoldedHash{}(title)));
     if (std::any_of(std::begin(titles_), std::end(titles_),
@@ -868,7 +868,7 @@ void CheckLivery(const std::string& folder, bool verbose, std::string& out, Coun
     EntriesSeen seen(*livery.aircraft.Profile(), titles);
     VariantPlan plan[kVariantCount];
     PlanEntries(livery.ini.path.c_str(), livery.aircraft.path.c_str(), plan,
-                [&seen](int number, const std::string& title) { seen.See(number, title); });
+                [&seen](int number, std::string_view title) { seen.See(number, title); });
     CheckEntries(livery.aircraft, seen, livery.Value("texture"), findings);
     CheckOtherAircraft(livery.aircraft, livery.aircraftFolder, titles, findings);
     Preview(plan, titles, livery.aircraft, verbose, out);

@@ -282,23 +282,11 @@ int Run(Locations& at, Result& result, AircraftEdit edit) {
   return OutcomeFor(written);
 }
 
-// ReadProfileString into a string that the caller keeps: the walk over a
-// large aircraft reads a title per entry into one string.
-void ReadProfileInto(std::string& value, const char* file, const char* section, const char* key,
-                     const char* fallback) {
-  // Only its first byte cleared: a read ends what it gives with a zero.
-  char buffer[kValueSize];
-  buffer[0] = '\0';
-  ReadProfileValue(section, key, fallback, buffer, sizeof buffer, file);
-  value.assign(buffer);
-}
-
 }  // namespace
 
 std::string ReadProfileString(const char* file, const char* section, const char* key, const char* fallback) {
-  std::string value;
-  ReadProfileInto(value, file, section, key, fallback);
-  return value;
+  char buffer[kValueSize];  // nothing filled first: a read says how much it gives
+  return std::string(buffer, ReadProfileValue(section, key, fallback, buffer, sizeof buffer, file));
 }
 
 bool WriteProfileString(const char* section, const char* key, const std::string& value, const char* file) {
@@ -309,11 +297,22 @@ std::string AsReadBack(const std::string& value) {
   return std::string(ParseValue(value).substr(0, kValueSize - 1));
 }
 
+namespace {
+
+// EntrySectionName into name, zero-terminated: spelled out by hand, as the
+// walk over a large aircraft names every entry.
+void FormEntrySectionName(char (&name)[kSectionSize], int number) {
+  constexpr char kStem[] = "fltsim.";
+  std::memcpy(name, kStem, sizeof kStem - 1);
+  *std::to_chars(name + sizeof kStem - 1, std::end(name) - 1, number).ptr = '\0';
+}
+
+}  // namespace
+
 std::string EntrySectionName(int number) {
-  // Spelled out by hand: the walk over a large aircraft names every entry.
-  char digits[kSectionSize];
-  const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), number);
-  return std::string("fltsim.").append(digits, end.ptr);
+  char name[kSectionSize];
+  FormEntrySectionName(name, number);
+  return name;
 }
 
 std::string ReadLiveryValue(const char* livery, const char* key, const char* aircraft) {
@@ -321,12 +320,16 @@ std::string ReadLiveryValue(const char* livery, const char* key, const char* air
   return ConvertText(value, ProfileEncoding(livery), ProfileEncoding(aircraft));
 }
 
-int WalkEntries(const char* file, int from, const std::function<void(int, const std::string&)>& visit) {
-  std::string title;
+int WalkEntries(const char* file, int from, const std::function<void(int, std::string_view)>& visit) {
+  // Each title read into one buffer and handed on as it stands there: the
+  // walk over a large aircraft reads a title per entry.
+  char section[kSectionSize];
+  char title[kValueSize];
   for (int number = from;; ++number) {
-    ReadProfileInto(title, file, EntrySectionName(number).c_str(), "title", "");
-    if (title.empty()) return number;
-    visit(number, title);
+    FormEntrySectionName(section, number);
+    const std::size_t length = ReadProfileValue(section, "title", "", title, sizeof title, file);
+    if (length == 0) return number;
+    visit(number, std::string_view(title, length));
   }
 }
 
@@ -335,7 +338,7 @@ void ReadVariantTitles(const char* livery, const char* aircraft, std::string (&t
   for (std::size_t v = 0; v < kVariantCount; ++v) titles[v] = AsReadBack(title + VariantTable[v].title);
 }
 
-bool IsVariantTitle(const std::string& read, const std::string& title) { return EqualsNoCase(read, title); }
+bool IsVariantTitle(std::string_view read, const std::string& title) { return EqualsNoCase(read, title); }
 
 int RunOnLivery(const char* program, AircraftEdit edit) {
   Locations at = {};

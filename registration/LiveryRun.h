@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 enum RegistrationExit {
   kRegistered = 0,
@@ -56,10 +57,10 @@ std::string AsReadBack(const std::string& value);
 std::string EntrySectionName(int number);
 
 // Walks the entries of file from number from up to the first without a
-// title, handing visit each one's number and title, and returns the number
-// of that first free one: the entries that the simulator reads, and the
-// only ones that either program looks at.
-int WalkEntries(const char* file, int from, const std::function<void(int, const std::string&)>& visit);
+// title, handing visit each one's number and title (a view that lasts the
+// call), and returns the number of that first free one: the entries that
+// the simulator reads, and the only ones that either program looks at.
+int WalkEntries(const char* file, int from, const std::function<void(int, std::string_view)>& visit);
 
 // The value of key in livery.ini's entry, in aircraft.cfg's own encoding:
 // converted where the two files' encodings differ, as read where they agree.
@@ -71,7 +72,7 @@ void ReadVariantTitles(const char* livery, const char* aircraft, std::string (&t
 
 // True when a title read from an entry is a variant's title: blanks at both
 // ends ignored (a read has trimmed them) and ASCII case ignored.
-bool IsVariantTitle(const std::string& read, const std::string& title);
+bool IsVariantTitle(std::string_view read, const std::string& title);
 
 // A program's whole run around its edit of aircraft.cfg: finds both files
 // from the program's own path, opens them, lets edit change aircraft.cfg

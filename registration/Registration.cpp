@@ -48,7 +48,7 @@ const char* SuffixFor(const char* key, const Variant& variant) {
 // nothing: every entry walked has a title. Each entry goes to seen as well.
 int FindVariantEntries(const char* file, int from, const std::string (&titles)[kVariantCount],
                        int (&found)[kVariantCount], const EntrySeen& seen) {
-  return WalkEntries(file, from, [&](int number, const std::string& title) {
+  return WalkEntries(file, from, [&](int number, std::string_view title) {
     if (seen) seen(number, title);
     for (std::size_t v = 0; v < kVariantCount; ++v) {
       if (found[v] < 0 && IsVariantTitle(title, titles[v])) {
@@ -115,7 +115,7 @@ void PlanEntries(const char* livery, const char* aircraft, VariantPlan (&plan)[k
 }
 
 int CountFltsimEntries(const char* file) {
-  return WalkEntries(file, 0, [](int, const std::string&) {});
+  return WalkEntries(file, 0, [](int, std::string_view) {});
 }
 
 int RunRegistration() { return RunOnLivery("setup", WriteEntries); }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,9 +34,10 @@ struct VariantPlan {
 };
 
 // What the plan's walk over the entries reads, handed on as it reads it:
-// each entry's number and title, from [fltsim.0] up to the first free
-// number, and then on past each variant that takes a new entry.
-using EntrySeen = std::function<void(int number, const std::string& title)>;
+// each entry's number and title (a view that lasts the call), from
+// [fltsim.0] up to the first free number, and then on past each variant
+// that takes a new entry.
+using EntrySeen = std::function<void(int number, std::string_view title)>;
 
 // The run's plan for both variants, in VariantTable's order, from the two
 // files as they stand: it reads them and writes nothing. seen, where given,

@@ -15,7 +15,7 @@ bool RemoveEntries(const char* livery, const char* aircraft) {
   std::string titles[kVariantCount];
   ReadVariantTitles(livery, aircraft, titles);
   std::vector<int> removed;
-  const int firstFree = WalkEntries(aircraft, 0, [&](int number, const std::string& title) {
+  const int firstFree = WalkEntries(aircraft, 0, [&](int number, std::string_view title) {
     for (const std::string& variant : titles)
       if (IsVariantTitle(title, variant)) {
         removed.push_back(number);
