@@ -116,9 +116,6 @@ class ProfileFile {
   // on any count of them.
   std::size_t SectionCount() const { return sections_.size(); }
 
-  // The size of the file as given.
-  std::size_t Size() const { return bytes_.size(); }
-
   // The offset of the header of the section that a read of section finds,
   // or std::string::npos where there is none.
   std::size_t HeaderOf(std::string_view section) const;

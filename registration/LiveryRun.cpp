@@ -282,6 +282,14 @@ int Run(Locations& at, Result& result, AircraftEdit edit) {
   return OutcomeFor(written);
 }
 
+// EntrySectionName into name, zero-terminated: spelled out by hand, as the
+// walk over a large aircraft names every entry.
+void FormEntrySectionName(char (&name)[kSectionSize], int number) {
+  constexpr char kStem[] = "fltsim.";
+  std::memcpy(name, kStem, sizeof kStem - 1);
+  *std::to_chars(name + sizeof kStem - 1, std::end(name) - 1, number).ptr = '\0';
+}
+
 }  // namespace
 
 std::string ReadProfileString(const char* file, const char* section, const char* key, const char* fallback) {
@@ -296,18 +304,6 @@ bool WriteProfileString(const char* section, const char* key, const std::string&
 std::string AsReadBack(const std::string& value) {
   return std::string(ParseValue(value).substr(0, kValueSize - 1));
 }
-
-namespace {
-
-// EntrySectionName into name, zero-terminated: spelled out by hand, as the
-// walk over a large aircraft names every entry.
-void FormEntrySectionName(char (&name)[kSectionSize], int number) {
-  constexpr char kStem[] = "fltsim.";
-  std::memcpy(name, kStem, sizeof kStem - 1);
-  *std::to_chars(name + sizeof kStem - 1, std::end(name) - 1, number).ptr = '\0';
-}
-
-}  // namespace
 
 std::string EntrySectionName(int number) {
   char name[kSectionSize];
