@@ -590,8 +590,7 @@ Entries EntriesRead(const ProfileFile& profile, int& firstFree) {
   for (firstFree = 0;; ++firstFree) {
     const std::string_view title = profile.Read(EntrySectionName(firstFree), "title");
     if (title.empty()) break;
-    const std::string_view read = title.substr(0, kReadLimit);
-    entries.push_back({firstFree, static_cast<std::uint32_t>(FoldedHash{}(read)), read});
+    entries.push_back({firstFree, title.substr(0, kReadLimit)});
   }
   return entries;
 }

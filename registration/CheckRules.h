@@ -162,7 +162,6 @@ void CheckModelFolder(const std::string& aircraftFolder, const FolderEntry& mode
 // a read gives it (a view into profile).
 struct Entry {
   int number;
-  std::uint32_t titleHash;  // FoldedHash's, taken while the title is in the cache
   std::string_view title;
 };
 
