@@ -601,6 +601,23 @@ std::size_t HeaderLine(const ProfileFile& profile, int number) {
 
 std::string Header(int number) { return "[" + EntrySectionName(number) + "]"; }
 
+void CheckEntryHeaders(const Opened& aircraft, int firstFree, const PastGap& pastGap, Findings& findings) {
+  const ProfileFile& profile = *aircraft.Profile();
+  profile.Outline(
+      [&](const ProfileFile::SectionLines& section) {
+        const int number = EntryNumberOf(section.name);
+        if (number < 0) return;
+        if (!section.first)
+          findings.Add(kWarning, aircraft.shown, profile.LineAt(section.at),
+                       "[" + std::string(section.name) +
+                           "] is given twice: a read sees only the first, at line " +
+                           std::to_string(profile.LineAt(profile.HeaderOf(section.name))));
+        else if (number > firstFree)
+          pastGap(section, number);
+      },
+      false);
+}
+
 namespace {
 
 // The title of entry number as a read gives it.
@@ -721,22 +738,14 @@ void CheckEntries(const Opened& aircraft, const EntriesSeen& seen, const std::st
   }
   if (!registered.empty()) findings.Add(kNote, file, 0, "the livery is registered already, in " + registered);
 
-  profile.Outline(
-      [&](const ProfileFile::SectionLines& section) {
-        const int number = EntryNumberOf(section.name);
-        if (number < 0) return;
-        if (!section.first) {
-          findings.Add(kWarning, file, profile.LineAt(section.at),
-                       "[" + std::string(section.name) +
-                           "] is given twice: a read sees only the first, at line " +
-                           std::to_string(profile.LineAt(profile.HeaderOf(section.name))));
-        } else if (number > firstFree) {
-          findings.Add(kWarning, file, profile.LineAt(section.at),
-                       "[" + std::string(section.name) + "] lies past the first free number, " +
-                           Header(firstFree) + ": the simulator and setup stop at the gap and never read it");
-        }
+  CheckEntryHeaders(
+      aircraft, firstFree,
+      [&](const ProfileFile::SectionLines& section, int) {
+        findings.Add(kWarning, file, profile.LineAt(section.at),
+                     "[" + std::string(section.name) + "] lies past the first free number, " +
+                         Header(firstFree) + ": the simulator and setup stop at the gap and never read it");
       },
-      false);
+      findings);
 }
 
 }  // namespace

@@ -174,23 +174,15 @@ int CheckHeaders(const Opened& aircraft, int firstFree, Findings& findings) {
   int neverShown = 0;
   std::size_t firstPast = std::string::npos;
   int firstPastNumber = 0;
-  profile.Outline(
-      [&](const ProfileFile::SectionLines& section) {
-        const int number = EntryNumberOf(section.name);
-        if (number < 0) return;
-        if (!section.first) {
-          findings.Add(kWarning, aircraft.shown, profile.LineAt(section.at),
-                       "[" + std::string(section.name) +
-                           "] is given twice: a read sees only the first, at line " +
-                           std::to_string(profile.LineAt(profile.HeaderOf(section.name))));
-        } else if (number > firstFree) {
-          if (neverShown++ == 0) {
-            firstPast = section.at;
-            firstPastNumber = number;
-          }
+  CheckEntryHeaders(
+      aircraft, firstFree,
+      [&](const ProfileFile::SectionLines& section, int number) {
+        if (neverShown++ == 0) {
+          firstPast = section.at;
+          firstPastNumber = number;
         }
       },
-      false);
+      findings);
   if (neverShown > 0)
     findings.Add(
         kWarning, aircraft.shown, profile.LineAt(firstPast),

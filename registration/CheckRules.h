@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -175,6 +176,12 @@ std::size_t HeaderLine(const ProfileFile& profile, int number);
 
 // "[fltsim.N]".
 std::string Header(int number);
+
+// aircraft.cfg's entry headers in file order: one that repeats an earlier
+// header's name is said at once, as a read sees only the first; one past
+// firstFree that a read finds goes to pastGap, with its number.
+using PastGap = std::function<void(const ProfileFile::SectionLines& section, int number)>;
+void CheckEntryHeaders(const Opened& aircraft, int firstFree, const PastGap& pastGap, Findings& findings);
 
 // A livery's folder against its aircraft, as check has always held it.
 void CheckLivery(const std::string& folder, bool verbose, std::string& out, Counts& counts);
