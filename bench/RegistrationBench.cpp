@@ -1,7 +1,9 @@
 // Measures the runs on generated aircraft configurations of growing size,
 // each beside the two bounds of its work on the same file: reading it once,
 // and the durable copy (reading it once, writing it once to a new file in
-// the same folder, flushing that and renaming it over the old one). The
+// the same folder, flushing that and renaming it over the old one); and
+// beside mapping it once, the floor of a run that maps the file as the
+// programs do, on the file as the run finds it. The
 // runs: setup registering the livery; setup once the livery stands in the
 // aircraft, which changes nothing and only reads; uninstall taking the
 // livery out of the middle, so that half of the entries move down; and
@@ -11,7 +13,7 @@
 // All run as processes of their own, each linked alike. The figures of the
 // runs against entries go to FIGURES as well, a row each, tab-separated,
 // for the picture of them.
-// Usage: registration_bench SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE FIGURES [FOLDER]
+// Usage: registration_bench SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE MAP_ONCE FIGURES [FOLDER]
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -96,16 +98,17 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 7) {
-    std::fprintf(stderr, "usage: %s SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE FIGURES [FOLDER]\n",
+  if (argc < 8) {
+    std::fprintf(stderr, "usage: %s SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE MAP_ONCE FIGURES [FOLDER]\n",
                  argv[0]);
     return 2;
   }
   const std::string durableCopy = argv[3];
   const std::string readOnce = argv[5];
+  const std::string mapOnce = argv[6];
   const fs::path folder =
-      fs::path(argc > 7 ? argv[7] : fs::temp_directory_path().string()) / "registration-bench";
-  std::ofstream figures(argv[6], std::ios::trunc);
+      fs::path(argc > 8 ? argv[8] : fs::temp_directory_path().string()) / "registration-bench";
+  std::ofstream figures(argv[7], std::ios::trunc);
   figures << "run\tentries\trun_ms\tread_ms\tcopy_ms\n";
   fs::remove_all(folder);
   fs::create_directories(folder / "Jet" / "RedLivery");
@@ -143,9 +146,9 @@ int main(int argc, char** argv) {
   };
 
   std::printf(
-      "| run | entries | file size | run (ms) | read once (ms) | durable copy (ms) | run / read | run / copy "
-      "| peak memory | limit 3 x size + 8 MB |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "| run | entries | file size | run (ms) | read once (ms) | map once (ms) | durable copy (ms) "
+      "| run / read | map / read | run / copy | peak memory | limit 3 x size + 8 MB |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Kind& kind : kinds) {
     for (const int entries : {100, 1000, 10000, 100000}) {
       // Each round starts from a copy kept on disk, so that this process
@@ -159,29 +162,47 @@ int main(int argc, char** argv) {
       // Fifteen rounds; at 100,000 entries, where a round now and then takes
       // twice as long as the others on a machine that others share, 21.
       const int rounds = entries >= 100000 ? 21 : 15;
-      std::vector<double> runs, reads, copies;
+      // The run finds the file as a copy through the kernel leaves it where
+      // the kind restores it, else as the durable copy leaves it. On some
+      // virtual machines the first program to map pages fresh in the page
+      // cache pays for each of them, and those that come after do not:
+      // so the mapping is timed on the file in the run's state, which is
+      // then made afresh, untimed, for the run.
+      const auto freshFile = [&] {
+        if (kind.restore)
+          fs::copy_file(start, config, fs::copy_options::overwrite_existing);
+        else
+          Run({durableCopy, config.string()});
+        sync();
+      };
+      std::vector<double> runs, reads, maps, copies;
       long peak = 0;
       for (int round = 0; round < rounds; ++round) {
         fs::copy_file(start, config, fs::copy_options::overwrite_existing);
         sync();
         reads.push_back(Run({readOnce, config.string()}).first);
         copies.push_back(Run({durableCopy, config.string()}).first);
-        if (kind.restore) fs::copy_file(start, config, fs::copy_options::overwrite_existing);
-        sync();
+        if (kind.restore)
+          freshFile();
+        else
+          sync();
+        maps.push_back(Run({mapOnce, config.string()}).first);
+        freshFile();
         const auto [seconds, memory] = Run({kind.program.string()}, true);
         runs.push_back(seconds);
         peak = std::max(peak, memory);
       }
       const double size = static_cast<double>(fs::file_size(start));
-      const double run = Median(runs), read = Median(reads), copy = Median(copies);
+      const double run = Median(runs), read = Median(reads), map = Median(maps), copy = Median(copies);
       if (std::getenv("BENCH_ROUNDS") != nullptr) {
         for (std::size_t i = 0; i < runs.size(); ++i)
-          std::fprintf(stderr, "  %s, %d, round %zu: run %.1f ms, read %.1f ms, copy %.1f ms\n", kind.name,
-                       entries, i, runs[i] * 1e3, reads[i] * 1e3, copies[i] * 1e3);
+          std::fprintf(stderr, "  %s, %d, round %zu: run %.1f ms, read %.1f ms, map %.1f ms, copy %.1f ms\n",
+                       kind.name, entries, i, runs[i] * 1e3, reads[i] * 1e3, maps[i] * 1e3, copies[i] * 1e3);
       }
-      std::printf("| %s | %d | %.1f MB | %.1f | %.1f | %.1f | %.2f | %.2f | %.1f MB | %.1f MB |\n", kind.name,
-                  entries, size / 1e6, run * 1e3, read * 1e3, copy * 1e3, run / read, run / copy, peak / 1e6,
-                  (3.0 * size + 8e6) / 1e6);
+      std::printf(
+          "| %s | %d | %.1f MB | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f | %.2f | %.1f MB | %.1f MB |\n",
+          kind.name, entries, size / 1e6, run * 1e3, read * 1e3, map * 1e3, copy * 1e3, run / read,
+          map / read, run / copy, peak / 1e6, (3.0 * size + 8e6) / 1e6);
       std::fflush(stdout);
       figures << kind.name << '\t' << entries << '\t' << run * 1e3 << '\t' << read * 1e3 << '\t' << copy * 1e3
               << '\n';
