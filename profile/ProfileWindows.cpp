@@ -172,13 +172,14 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
            : seen.size > kLargestFileRead ? ProfileStatus::TooLarge
                                           : ProfileStatus::Missing;
   DiscardProfile(file);
-  const TextEncoding encoding = ClassifyText(bytes);
   // The layer refuses what is not 8-bit text itself.
   if (SystemMisreads(bytes)) return Layer::AdoptProfile(file, std::move(bytes), seen, forWriting);
   // 8-bit lines must never go into what Windows reads as Unicode; the
   // Windows uninstall refuses such a file too, so setup never registers a
-  // livery that could not be taken out again.
-  if (!IsEightBitText(bytes)) return ProfileStatus::Unsupported;
+  // livery that could not be taken out again. One pass tells both that and
+  // the encoding.
+  TextEncoding encoding = TextEncoding::CodePage;
+  if (!EightBitTextOf(bytes, ScanText(bytes, true), encoding)) return ProfileStatus::Unsupported;
   // The working copy is made from the very bytes that seen describes.
   OpenedFiles()[file] = OpenedFile{
       seen, forWriting, encoding, forWriting ? std::move(bytes) : std::string(), std::string(), OwnHandle()};
