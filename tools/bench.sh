@@ -5,7 +5,8 @@
 # the middle and of check, each beside the time of reading the same file
 # once, of mapping it once and of a durable copy of it; then check on
 # hostile shapes, and on a simulator's folder of 1,000 aircraft and on the
-# half of them that are airplanes. The first table is drawn as well, into docs/performance.svg.
+# half of them that are airplanes. The first table is drawn as well, into
+# docs/performance.svg.
 # Usage: tools/bench.sh [SCRATCH_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
