@@ -651,7 +651,7 @@ class EntriesSeen {
     if (static_cast<std::size_t>(number) != hashes_.size()) return;
     hashes_.push_back(static_cast<std::uint32_t>(FoldedHash{}(title)));
     if (std::any_of(std::begin(titles_), std::end(titles_),
-                    [&](const std::string& theirs) { return EqualsNoCase(title, theirs); }))
+                    [&](const std::string& theirs) { return IsVariantTitle(title, theirs); }))
       ours_.push_back(number);
   }
 
