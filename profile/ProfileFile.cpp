@@ -24,21 +24,40 @@ std::uint32_t HashNoCase(std::string_view text) {
 class NameIndex {
  public:
   explicit NameIndex(std::vector<std::string_view> names) : names_(std::move(names)) {
-    for (std::size_t n = 0; n < names_.size(); ++n) byHash_.emplace_back(HashNoCase(names_[n]), n);
-    std::sort(byHash_.begin(), byHash_.end());
+    std::size_t slots = 8;
+    while (slots < 2 * names_.size()) slots *= 2;
+    slots_.assign(slots, Slot{0, kEmpty});
+    // Only the first of a name given twice goes in, so that a find answers it.
+    for (std::size_t n = 0; n < names_.size(); ++n) {
+      const std::uint32_t hash = HashNoCase(names_[n]);
+      Slot& slot = slots_[SlotFor(names_[n], hash)];
+      if (slot.name == kEmpty) slot = Slot{hash, static_cast<std::uint32_t>(n)};
+    }
   }
   // The index of the first of the names that equals name, whose hash is
   // hash; kNone when none does.
   std::size_t Find(std::string_view name, std::uint32_t hash) const {
-    for (auto at = std::lower_bound(byHash_.begin(), byHash_.end(), std::make_pair(hash, std::size_t{0}));
-         at != byHash_.end() && at->first == hash; ++at)
-      if (EqualsNoCase(names_[at->second], name)) return at->second;
-    return kNone;
+    const Slot& slot = slots_[SlotFor(name, hash)];
+    return slot.name == kEmpty ? kNone : slot.name;
   }
 
  private:
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    std::uint32_t hash;
+    std::uint32_t name;  // index into names_, or kEmpty
+  };
+  // The slot that holds name, or the empty one where it would go: probed in
+  // turn from its hash, one table of as many slots as a power of two.
+  std::size_t SlotFor(std::string_view name, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot& slot = slots_[at];
+      if (slot.name == kEmpty || (slot.hash == hash && EqualsNoCase(names_[slot.name], name))) return at;
+    }
+  }
   std::vector<std::string_view> names_;
-  std::vector<std::pair<std::uint32_t, std::size_t>> byHash_;
+  std::vector<Slot> slots_;
 };
 
 bool HoldsLineEnd(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
