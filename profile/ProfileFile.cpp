@@ -19,6 +19,17 @@ std::uint32_t HashNoCase(std::string_view text) {
   return hash;
 }
 
+// The slot of an open table (as many slots as a power of two, each an
+// entry's index + 1, or 0 when free, beside its name's hash) that holds the
+// entry that matches, or the free one where it would go: probed in turn
+// from hash, so that a probe past another name never looks at its entry.
+template <typename Slots, typename Matches>
+std::size_t ProbeSlot(const Slots& slots, std::uint32_t hash, const Matches& matches) {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask)
+    if (slots[at].entry == 0 || (slots[at].hash == hash && matches(slots[at].entry - 1))) return at;
+}
+
 // Names that each section of a large file is looked up among, by their
 // hashes without regard to case, so that no section's name is copied.
 class NameIndex {
@@ -26,35 +37,28 @@ class NameIndex {
   explicit NameIndex(std::vector<std::string_view> names) : names_(std::move(names)) {
     std::size_t slots = 8;
     while (slots < 2 * names_.size()) slots *= 2;
-    slots_.assign(slots, Slot{0, kEmpty});
+    slots_.assign(slots, Slot{0, 0});
     // Only the first of a name given twice goes in, so that a find answers it.
     for (std::size_t n = 0; n < names_.size(); ++n) {
       const std::uint32_t hash = HashNoCase(names_[n]);
-      Slot& slot = slots_[SlotFor(names_[n], hash)];
-      if (slot.name == kEmpty) slot = Slot{hash, static_cast<std::uint32_t>(n)};
+      Slot& slot = slots_[SlotOf(names_[n], hash)];
+      if (slot.entry == 0) slot = Slot{static_cast<std::uint32_t>(n + 1), hash};
     }
   }
   // The index of the first of the names that equals name, whose hash is
   // hash; kNone when none does.
   std::size_t Find(std::string_view name, std::uint32_t hash) const {
-    const Slot& slot = slots_[SlotFor(name, hash)];
-    return slot.name == kEmpty ? kNone : slot.name;
+    const Slot& slot = slots_[SlotOf(name, hash)];
+    return slot.entry == 0 ? kNone : slot.entry - 1;
   }
 
  private:
-  static constexpr std::uint32_t kEmpty = UINT32_MAX;
   struct Slot {
+    std::uint32_t entry;
     std::uint32_t hash;
-    std::uint32_t name;  // index into names_, or kEmpty
   };
-  // The slot that holds name, or the empty one where it would go: probed in
-  // turn from its hash, one table of as many slots as a power of two.
-  std::size_t SlotFor(std::string_view name, std::uint32_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      const Slot& slot = slots_[at];
-      if (slot.name == kEmpty || (slot.hash == hash && EqualsNoCase(names_[slot.name], name))) return at;
-    }
+  std::size_t SlotOf(std::string_view name, std::uint32_t hash) const {
+    return ProbeSlot(slots_, hash, [&](std::size_t n) { return EqualsNoCase(names_[n], name); });
   }
   std::vector<std::string_view> names_;
   std::vector<Slot> slots_;
@@ -159,12 +163,8 @@ std::size_t ProfileFile::BodyEnd(const Section& section) const {
 
 // The slot that holds the section called name, or the free slot where it would go.
 std::size_t ProfileFile::SlotOf(std::string_view name, std::uint32_t hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    if (slots_[slot].entry == 0) return slot;
-    if (slots_[slot].hash == hash && EqualsNoCase(NameOf(sections_[slots_[slot].entry - 1]), name))
-      return slot;
-  }
+  return ProbeSlot(slots_, hash,
+                   [&](std::size_t section) { return EqualsNoCase(NameOf(sections_[section]), name); });
 }
 
 // Indexes a section unless one of the same name came before it.
