@@ -228,6 +228,18 @@ int main(int argc, char** argv) {
            entries += "[fltsim." + std::to_string(i) + "]\r\ntitle=Jet " + std::to_string(i) + "\r\n";
          return std::make_pair(entries + entries, plainLivery);
        }},
+      {"aircraft.cfg, entries that each name a panel and a sound of their own", 100000,
+       [&](int n) {
+         std::string entries;
+         for (int i = 0; i < n; ++i) {
+           const std::string number = std::to_string(i);
+           entries += "[fltsim." + number + "]\r\ntitle=Jet " + number + "\r\npanel=P" + number +
+                      "\r\nsound=S" + number + "\r\n";
+         }
+         // The livery names a panel and a sound that the aircraft lacks, so
+         // that check holds every entry's against the folder.
+         return std::make_pair(entries, plainLivery + "panel=Missing\r\nsound=Missing\r\n");
+       }},
       {"livery.ini, one key given again and again", 40000,
        [&](int n) {
          std::string text = plainLivery;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "CheckAircraft.h"
 #include "CheckRules.h"
@@ -476,16 +477,17 @@ void CheckModelFolder(const std::string& aircraftFolder, const FolderEntry& mode
   }
 }
 
-// The values that the entries of aircraft.cfg give key, each once.
-std::vector<std::string> AircraftValues(const Livery& livery, const char* key) {
-  std::vector<std::string> values;
+// The values that the entries of aircraft.cfg give key, each once: found
+// by hash, as an aircraft whose every entry names a folder of its own must
+// not cost a search of those seen for each entry.
+std::unordered_set<std::string> AircraftValues(const Livery& livery, const char* key) {
+  std::unordered_set<std::string> values;
   const ProfileFile* profile = livery.aircraft.Profile();
   if (profile == nullptr) return values;
   for (int number = 0;; ++number) {
     const std::string section = EntrySectionName(number);
     if (profile->Read(section, "title").empty()) break;
-    const std::string value = AsReadBack(std::string(profile->Read(section, key)));
-    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+    values.insert(AsReadBack(std::string(profile->Read(section, key))));
   }
   return values;
 }
@@ -571,11 +573,19 @@ void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& p
     const std::string value = livery.Said(stem);
     // An aircraft whose own entries lack the folder just as well (many an
     // AI aircraft has no panel and no sound) works without it.
-    const std::vector<std::string> theirs = AircraftValues(livery, stem);
+    // The folders are folded once for all the values, which may be as many
+    // as the entries.
+    std::unordered_set<std::u32string> folders;
+    for (const FolderEntry& entry : present)
+      if (entry.isFolder) folders.insert(FoldedName(entry.name, ClassifyText(entry.name)));
+    const std::unordered_set<std::string> theirs = AircraftValues(livery, stem);
     const bool aircraftHasOne =
         livery.aircraft.Profile() == nullptr ||
         std::any_of(theirs.begin(), theirs.end(), [&](const std::string& name) {
-          return Find(present, SoughtName(folderFor(stem, name), livery.aircraft.encoding), true) != nullptr;
+          const std::vector<std::u32string> sought =
+              SoughtName(folderFor(stem, name), livery.aircraft.encoding);
+          return std::any_of(sought.begin(), sought.end(),
+                             [&](const std::u32string& folded) { return folders.count(folded) != 0; });
         });
     std::string text = Quoted(stem) + " is " + Quoted(value) +
                        ", but the aircraft's folder holds no folder " + folderFor(stem, value);
