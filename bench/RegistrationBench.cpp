@@ -275,6 +275,7 @@ int main(int argc, char** argv) {
         WriteFile(config, aircraft);
         WriteFile(livery, description);
       }
+      malloc_trim(0);
       sync();
       std::vector<double> rounds;
       long peak = 0;
