@@ -27,6 +27,8 @@ enum class ProfileStatus {
   InUse,        // another program held the file past the wait for it
   Stranded,     // a failed replace moved the file aside and it could not be put back
   TooLarge,     // larger than kLargestFileRead (FileAccess.h): not read
+  WouldBeTooLarge,  // the new file would be larger than kLargestFileRead: not written
+  FolderRefused,    // the file's folder refuses this user new files, which a replace makes
 };
 
 // How a profile file's text is encoded: 8-bit text in the platform's code
@@ -89,6 +91,19 @@ struct FolderEntry {
 // folder cannot be listed.
 bool ListFolder(const char* folder, std::vector<FolderEntry>& entries);
 
+// How long a run waits for another run of ours on the same aircraft, which
+// as a rule ends in well under a second.
+constexpr int kTurnWaitSeconds = 20;
+
+// Waits until no other run of setup or uninstall works on aircraft (the
+// file, however its path is spelled), for at most kTurnWaitSeconds, then
+// keeps every other such run from it until this process ends, however it
+// ends; the run that RunAgainWithMoreRights starts takes the turn over.
+// True once the turn is this run's, and where none can be taken (the file
+// absent, or a file system without locks: the open that follows says why);
+// false when another run kept it past the wait.
+bool TakeTurnAt(const char* aircraft);
+
 // Makes file available to the calls below; forWriting lets it be written.
 // Reading a file that was not opened reads defaults.
 ProfileStatus OpenProfile(const char* file, bool forWriting);
@@ -131,7 +146,8 @@ std::string ConvertText(const std::string& text, TextEncoding from, TextEncoding
 ProfileStatus CommitProfile(const char* file);
 
 // Why this run's last refused write was refused: InUse when another
-// program held the file past the wait, WriteFailed otherwise.
+// program held the file past the wait, FolderRefused when the folder
+// refused the new file, WriteFailed otherwise.
 ProfileStatus WhyRefused();
 
 // After a commit of file that ended Stranded: the file beside it that holds

@@ -2,16 +2,21 @@
 // program itself; its profile files go through the program's own layer
 // (ProfileLayer.cpp).
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/auxv.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Platform.h"
@@ -36,6 +41,24 @@ bool IsPathSeparator(char c) { return c == '/'; }
 
 const char* NextPathChar(const char* text) { return text + 1; }
 
+namespace {
+
+// The current folder as the user reached it: the shell's PWD, links kept,
+// where it names that folder; else the folder's own path. A livery folder
+// linked in from a library so belongs to the aircraft it was linked into.
+std::string CurrentFolderAsTyped() {
+  const char* typed = std::getenv("PWD");
+  struct stat there {};
+  struct stat here {};
+  if (typed != nullptr && *typed == '/' && stat(typed, &there) == 0 && stat(".", &here) == 0 &&
+      there.st_dev == here.st_dev && there.st_ino == here.st_ino)
+    return typed;
+  char current[PATH_MAX];
+  return getcwd(current, sizeof current) == nullptr ? std::string() : std::string(current);
+}
+
+}  // namespace
+
 ProgramPath GetProgramPath(char* path, std::size_t size) {
   if (size == 0) return ProgramPath::Unknown;
   path[0] = '\0';
@@ -47,9 +70,8 @@ ProgramPath GetProgramPath(char* path, std::size_t size) {
   if (started == nullptr || *started == '\0') return ProgramPath::Unknown;
   std::string full;
   if (*started != '/') {
-    char current[PATH_MAX];
-    if (getcwd(current, sizeof current) == nullptr) return ProgramPath::Unknown;
-    full = current;
+    full = CurrentFolderAsTyped();
+    if (full.empty()) return ProgramPath::Unknown;
     if (full.back() != '/') full += '/';
   }
   full += started;
@@ -58,6 +80,39 @@ ProgramPath GetProgramPath(char* path, std::size_t size) {
   path[length] = '\0';
   // Any bytes name a file here: a path is never unnamable.
   return full.size() < size ? ProgramPath::Found : ProgramPath::Unknown;
+}
+
+// The turn is a lock on the aircraft's file itself, which the system drops
+// with the last descriptor, so when the process ends. A run replaces the
+// file by another under its name, so a lock taken on a file that no longer
+// has the name is let go and taken again on the one that has it.
+bool TakeTurnAt(const char* aircraft) {
+  static int held = -1;  // kept open until the process ends
+  if (held >= 0) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTurnWaitSeconds);
+  for (;;) {
+    const int fd = open(aircraft, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return true;
+    struct stat locked {};
+    if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+      close(fd);
+      return true;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat named {};
+      if (stat(aircraft, &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+        held = fd;
+        return true;
+      }
+      close(fd);  // replaced meanwhile: the turn is at the file that has the name now
+    } else {
+      const int error = errno;
+      close(fd);
+      if (error != EWOULDBLOCK && error != EINTR) return true;  // no locks on this file system
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
 }
 
 bool ListFolder(const char* folder, std::vector<FolderEntry>& entries) {

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <exception>
 #include <string>
 #include <vector>
@@ -362,6 +363,73 @@ bool GetProgramArguments(int, char**, std::vector<std::string>& args, std::strin
   return namable;
 }
 
+namespace {
+
+// This run's turn at its aircraft: a mutex that the system lets go of when
+// the process ends, however it ends.
+HANDLE turn = nullptr;
+
+// The name of the turn at aircraft: its full path, short names made long
+// and folded as the system folds names, so that every spelling of one file
+// meets, hashed into a name in the session's own namespace.
+std::wstring TurnName(const char* aircraft) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, aircraft, -1, nullptr, 0);
+  std::wstring path(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_ACP, 0, aircraft, -1, &path[0], length);
+  std::vector<wchar_t> full(32768);
+  DWORD size = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (size > 0 && size < full.size()) path.assign(full.data(), size);
+  size = GetLongPathNameW(path.c_str(), full.data(), static_cast<DWORD>(full.size()));
+  if (size > 0 && size < full.size()) path.assign(full.data(), size);
+  const int folded = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path.c_str(),
+                                  static_cast<int>(path.size()), full.data(), static_cast<int>(full.size()));
+  if (folded > 0) path.assign(full.data(), static_cast<std::size_t>(folded));
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 units
+  for (const wchar_t unit : path) {
+    hash = (hash ^ (unit & 0xFFu)) * 1099511628211ull;
+    hash = (hash ^ (unit >> 8)) * 1099511628211ull;
+  }
+  wchar_t name[64];
+  std::swprintf(name, sizeof name / sizeof name[0], L"Local\\LiveryRegistration.%016llx",
+                static_cast<unsigned long long>(hash));
+  return name;
+}
+
+// Lets go of the turn, for the elevated run that takes it over.
+void HandTurnOn() {
+  if (turn == nullptr) return;
+  ReleaseMutex(turn);
+  CloseHandle(turn);
+  turn = nullptr;
+}
+
+}  // namespace
+
+bool TakeTurnAt(const char* aircraft) {
+  if (turn != nullptr) return true;
+  const std::wstring name = TurnName(aircraft);
+  const ULONGLONG deadline = GetTickCount64() + kTurnWaitSeconds * 1000ull;
+  for (;;) {
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (mutex != nullptr) {
+      const ULONGLONG now = GetTickCount64();
+      const DWORD wait = WaitForSingleObject(mutex, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+      // Abandoned: the run that held it ended without letting go; the
+      // file stands as its replace left it, whole, so the turn is ours.
+      if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+        turn = mutex;
+        return true;
+      }
+      CloseHandle(mutex);
+      return wait == WAIT_FAILED;  // no turn to be had: the open that follows says why
+    }
+    // An elevated run's mutex, which this run may not open: waited out.
+    if (GetLastError() != ERROR_ACCESS_DENIED) return true;
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(20);
+  }
+}
+
 bool ListFolder(const char* folder, std::vector<FolderEntry>& entries) {
   WIN32_FIND_DATAA found;
   const HANDLE listing = FindFirstFileA((std::string(folder) + "\\*").c_str(), &found);
@@ -407,6 +475,7 @@ int RunAgainWithMoreRights() {
   const HANDLE own = CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (own == INVALID_HANDLE_VALUE) return -1;
+  HandTurnOn();
   struct Release {
     HANDLE file;
     ~Release() { CloseHandle(file); }

@@ -114,6 +114,11 @@ bool TryWhileHeld(const char* path, const std::function<bool()>& step, bool deni
 // file past the wait for it; never where files are not held (POSIX).
 bool HeldByAnotherProgram();
 
+// True once this run was refused a new file beside one it replaces for
+// lack of the right to create files in that folder (the file itself may
+// be writable): a refusal an elevated run may overcome, as for the file.
+bool FolderRefusedNewFile();
+
 // Deletes a file that this run made (a copy, a new file, a backup), tried
 // again while another program holds it; one that still stands is noted in
 // FilesLeftBehind (Platform.h). Nothing is done for an empty path.

@@ -109,9 +109,12 @@ inline bool WriteReplacement(FileReplacement& replacement, std::string_view byte
 bool WritePieces(FileReplacement& replacement, const std::vector<std::string_view>& pieces);
 
 // Why a write of this run was refused: InUse where another program held a
-// file past the wait, WriteFailed otherwise.
+// file past the wait, FolderRefused where the folder refused a new file,
+// WriteFailed otherwise.
 inline ProfileStatus RefusalStatus() {
-  return HeldByAnotherProgram() ? ProfileStatus::InUse : ProfileStatus::WriteFailed;
+  return HeldByAnotherProgram()    ? ProfileStatus::InUse
+         : FolderRefusedNewFile() ? ProfileStatus::FolderRefused
+                                  : ProfileStatus::WriteFailed;
 }
 
 // The file that held the old contents after this run's last stranded commit.
@@ -122,8 +125,8 @@ inline std::string& StrandedFile() {
 
 // What a failed step of a replacement means to the run: Stranded where the
 // old contents were left under another name (noted in StrandedFile), Changed
-// where another program changed the file meanwhile, InUse where another
-// program held a file past the wait, WriteFailed otherwise.
+// where another program changed the file meanwhile, and otherwise why the
+// write was refused (RefusalStatus).
 inline ProfileStatus ReplacementFailure(const FileReplacement& replacement) {
   if (replacement.changed) return ProfileStatus::Changed;
   if (!replacement.stranded.empty()) {

@@ -25,6 +25,9 @@ namespace {
 
 std::vector<std::string> leftBehind;
 
+// Set once the folder of a file replaced refused this run a new file.
+bool folderRefused = false;
+
 int Descriptor(const FileReplacement& replacement) { return static_cast<int>(replacement.handle); }
 
 void SyncFolder(const std::string& folder) {
@@ -220,6 +223,8 @@ bool TryWhileHeld(const char*, const std::function<bool()>& step, bool) { return
 
 bool HeldByAnotherProgram() { return false; }
 
+bool FolderRefusedNewFile() { return folderRefused; }
+
 std::string HeldFile() { return std::string(); }
 
 void DeleteOwnFile(const std::string& path) {
@@ -285,7 +290,12 @@ bool BeginReplacement(const char* path, FileReplacement& replacement) {
     replacement.handle = mkostemp(name.data(), O_CLOEXEC);
     if (Descriptor(replacement) >= 0) replacement.temp = std::move(name);
   }
-  if (Descriptor(replacement) < 0) return false;
+  if (Descriptor(replacement) < 0) {
+    // A folder without the write right refuses new files while the file
+    // in it may stay writable.
+    if (errno == EACCES || errno == EPERM) folderRefused = true;
+    return false;
+  }
   // Only the superuser may hand the file to its old owner; refused that, the
   // new file is the runner's, and its permission bits still carry over.
   if ((fchown(Descriptor(replacement), old.st_uid, old.st_gid) != 0 && errno != EPERM) ||

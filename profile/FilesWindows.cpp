@@ -28,6 +28,9 @@ constexpr DWORD kPausesMs[] = {10, 20, 40, 80, 160, 320, 500, 500, 500};
 bool heldByAnother = false;
 std::string heldFile;
 
+// Set once the folder of a file replaced refused this run a new file.
+bool folderRefused = false;
+
 std::vector<std::string> leftBehind;
 
 // Runs step, and again with the pauses while it fails for a hold; pauses
@@ -320,6 +323,8 @@ bool TryWhileHeld(const char* path, const std::function<bool()>& step, bool deni
 }
 
 bool HeldByAnotherProgram() { return heldByAnother; }
+
+bool FolderRefusedNewFile() { return folderRefused; }
 
 std::string HeldFile() { return heldFile; }
 

@@ -1,5 +1,6 @@
 // The program's own private-profile layer (ProfileLayer.h).
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <list>
@@ -156,6 +157,11 @@ ProfileStatus CommitProfile(const char* file) {
       return ProfileStatus::Changed;
   std::deque<std::string> formed;
   const std::vector<std::string_view> pieces = opened->profile.Pieces(formed);
+  // A file past the bound would be refused by the next run that reads it:
+  // a livery registered so could never be taken out again.
+  std::uint64_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  if (size > kLargestFileRead) return ProfileStatus::WouldBeTooLarge;
   const ProfileStatus status = ReplaceProfileFile(
       file, opened->seen,
       [&pieces](FileReplacement& replacement) { return WritePieces(replacement, pieces); });

@@ -841,7 +841,10 @@ void CheckLivery(const std::string& folder, bool verbose, std::string& out, Coun
   Findings findings{out, counts};
   Livery livery;
   livery.folder = folder;
-  livery.aircraftFolder = Joined(folder, "..");
+  // ".." taken from the path as given, as setup takes it: a livery folder
+  // linked in from elsewhere belongs to the aircraft it was linked into.
+  livery.aircraftFolder = PlainPath(Joined(folder, ".."));
+  if (livery.aircraftFolder.empty()) livery.aircraftFolder = ".";
   livery.ini = Open(Joined(folder, "livery.ini"));
   livery.aircraft = Open(Joined(livery.aircraftFolder, "aircraft.cfg"));
   const Closing closeIni{livery.ini};

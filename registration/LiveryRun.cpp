@@ -36,6 +36,9 @@ enum Outcome {
   kLiveryHeld,
   kOwnFileHeld,
   kTooLarge,
+  kAnotherRunWorking,
+  kWouldBeTooLarge,
+  kFolderRefusesFiles,
   kOutcomeCount
 };
 
@@ -80,7 +83,17 @@ constexpr Complaint ComplaintTable[] = {
     {kTooLarge, kAircraftNotWritable,
      "the file is larger than 128 MiB, far larger than any aircraft's, and is not read",
      "check that it is the right file"},
+    {kAnotherRunWorking, kAircraftInUse,
+     "another run of setup or uninstall is working on aircraft.cfg and did not finish within 20 seconds",
+     "wait for it to end, then run again"},
+    {kWouldBeTooLarge, kAircraftNotWritable,
+     "the new aircraft.cfg would be larger than 128 MiB, which no run reads again, and is not written",
+     "take out entries that are no longer used, then run again"},
+    {kFolderRefusesFiles, kAircraftNotWritable,
+     "this user may not create files in the aircraft's folder, which replacing aircraft.cfg needs",
+     "grant the right to create files in that folder, or run as administrator"},
 };
+static_assert(kTurnWaitSeconds == 20, "the line on another run gives the wait");
 
 constexpr int kComplaintCount = sizeof ComplaintTable / sizeof ComplaintTable[0];
 
@@ -124,7 +137,12 @@ ProgramPath LocateFiles(Locations& at) {
                                            kPathSeparator, kPathSeparator);
   const bool fits = liveryLength > 0 && static_cast<std::size_t>(liveryLength) < kPathSize &&
                     aircraftLength > 0 && static_cast<std::size_t>(aircraftLength) < kPathSize;
-  return fits ? ProgramPath::Found : ProgramPath::Unknown;
+  if (!fits) return ProgramPath::Unknown;
+  // ".." taken from the path as started, as Windows takes it: a livery
+  // folder linked in from elsewhere is in the aircraft it was linked into.
+  const std::string plain = PlainPath(at.aircraft);
+  std::memcpy(at.aircraft, plain.c_str(), plain.size() + 1);
+  return ProgramPath::Found;
 }
 
 // What a run came to: the row of its line, the file the line names, and
@@ -233,6 +251,10 @@ int OutcomeFor(ProfileStatus status) {
       return kOldContentsAside;
     case ProfileStatus::TooLarge:
       return kTooLarge;
+    case ProfileStatus::WouldBeTooLarge:
+      return kWouldBeTooLarge;
+    case ProfileStatus::FolderRefused:
+      return kFolderRefusesFiles;
   }
   return kNotWritable;
 }
@@ -261,6 +283,9 @@ int Run(Locations& at, Result& result, AircraftEdit edit) {
   if (description == ProfileStatus::Missing) return kLiveryAbsent;
   if (description != ProfileStatus::Ok) return HeldOrOutcome(description, at, concerned);
   concerned = at.aircraft;
+  // Another run of ours on this aircraft edits what this one would read:
+  // this one reads the file as that one leaves it.
+  if (!TakeTurnAt(at.aircraft)) return kAnotherRunWorking;
   const ProfileStatus configuration = OpenProfile(at.aircraft, true);
   if (configuration != ProfileStatus::Ok) return HeldOrOutcome(configuration, at, concerned);
   ProfileStatus written = ProfileStatus::WriteFailed;
@@ -272,7 +297,7 @@ int Run(Locations& at, Result& result, AircraftEdit edit) {
   }
   if (written == ProfileStatus::Stranded) concerned = OldContentsOf(at.aircraft);
   if (written == ProfileStatus::InUse) return HeldOrOutcome(written, at, concerned);
-  if (written == ProfileStatus::WriteFailed) {
+  if (written == ProfileStatus::WriteFailed || written == ProfileStatus::FolderRefused) {
     // A protected folder: the run again, with the rights to write there.
     // Its result is one of ours, or it ended some other way and proved
     // nothing. A file that another program holds is no such case.

@@ -485,12 +485,15 @@ const std::vector<CheckCase>& CheckCases() {
        1},
 
       // What check shows is what setup does.
-      {"a livery folder reached through a link",
+      // A livery manager's library, linked into the aircraft: the
+      // aircraft is the one the link sits in, not the library.
+      {"a livery folder linked in from a library",
        [](CheckTree& t) {
-         fs::create_directory(t.temp.Path() / "links");
-         fs::create_directory_symlink(t.liveryFolder, t.temp.Path() / "links" / "RedLivery");
-         t.liveryFolder = t.temp.Path() / "links" / "RedLivery";
-         t.aircraftFolder = t.liveryFolder / "..";
+         const fs::path library = t.temp.Path() / "library";
+         fs::create_directory(library);
+         fs::copy_file(t.Config(), library / "aircraft.cfg");
+         fs::rename(t.liveryFolder, library / "texture.Red");
+         fs::create_directory_symlink(library / "texture.Red", t.liveryFolder);
        },
        {"setup would put 'Jet Red Full' into [fltsim.2] of {aircraft}, a new entry"},
        0,
