@@ -376,10 +376,15 @@ int RunOnLivery(const char* program, AircraftEdit edit) {
     leftBehind += (leftBehind.empty() ? "" : ", ") + PlainPath(file);
   if (result.moreLeftBehind)
     leftBehind += leftBehind.empty() ? "files beside " + PlainPath(at.aircraft) : ", and others beside it";
+  // The line names the file it is about; for a folder's refusal, the folder.
+  std::string named = PlainPath(result.concerned);
+  if (result.outcome == kFolderRefusesFiles) {
+    named = FolderOf(named);
+    if (named.size() > 1 && IsPathSeparator(named.back())) named.pop_back();
+  }
   std::string line;
   if (complaint.exit != kRegistered)
-    line = std::string(program) + ": " + complaint.problem + " (" + PlainPath(result.concerned) +
-           "): " + complaint.advice;
+    line = std::string(program) + ": " + complaint.problem + " (" + named + "): " + complaint.advice;
   if (!leftBehind.empty())
     line += (line.empty() ? std::string(program) + ": " : std::string("; and ")) +
             "a file of this run could not be deleted (" + leftBehind + "): delete it";

@@ -55,6 +55,63 @@ TEST(Faults, ALinkedConfigurationKeepsItsLinkAndItsTargetIsReplaced) {
   EXPECT_EQ(ListTree(shared), std::vector<std::string>{"jet.cfg"});
 }
 
+// A livery manager keeps liveries in a library of its own and links each
+// into the aircraft it paints; the library holds an aircraft.cfg of its
+// own, which the run must not touch. As Windows does, the run takes ".."
+// from the path it was started by, so the aircraft is the one the link is in.
+struct LinkedStart {
+  const char* why;
+  bool relative;  // started as ./setup from the linked folder, as a shell starts it
+};
+
+void PrintTo(const LinkedStart& s, std::ostream* os) { *os << s.why; }
+
+class LinkedLivery : public testing::TestWithParam<LinkedStart> {};
+
+TEST_P(LinkedLivery, RegistersWithTheAircraftTheLinkIsIn) {
+  AircraftTree tree(kNative, kThreeEntries, kRedLivery);
+  const fs::path library = tree.temp.Path() / "library";
+  fs::create_directory(library);
+  WriteFile(library / "aircraft.cfg", kThreeEntries);
+  fs::rename(tree.liveryFolder, library / "RedLivery");
+  fs::create_directory_symlink(library / "RedLivery", tree.liveryFolder);
+  const std::string linked = tree.liveryFolder.string();
+  const int code = GetParam().relative ? RunProgram("./setup", {}, tree.liveryFolder,
+                                                    [&linked] { setenv("PWD", linked.c_str(), 1); })
+                                       : tree.Run();
+  EXPECT_EQ(code, kRegistered);
+  EXPECT_EQ(ReadFile(tree.Config()), Registered());
+  EXPECT_EQ(ReadFile(library / "aircraft.cfg"), kThreeEntries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, LinkedLivery,
+                         testing::Values(LinkedStart{"by its full path", false},
+                                         LinkedStart{"from the linked folder", true}),
+                         [](const testing::TestParamInfo<LinkedStart>& info) {
+                           return CaseName(info.param.why);
+                         });
+
+// An aircraft whose file is just under the bound that every run reads: a
+// registration that grew it past the bound could never be taken out again,
+// so it is refused, and the file stays as it was.
+TEST(Faults, ARegistrationThatWouldPassTheSizeBoundIsRefused) {
+  std::string aircraft = kThreeEntries;
+  const std::size_t bound = std::size_t{128} << 20;
+  const std::string comment = "; " + std::string(76, 'x') + "\n";
+  while (aircraft.size() + comment.size() <= bound - 200) aircraft += comment;
+  aircraft += std::string(bound - 200 - aircraft.size(), '\n');
+  AircraftTree tree(kNative, aircraft, kRedLivery);
+  std::string errors;
+  EXPECT_EQ(tree.Run({}, &errors), kAircraftNotWritable);
+  EXPECT_EQ(errors,
+            "setup: the new aircraft.cfg would be larger than 128 MiB, which no run reads again, and is "
+            "not written (" +
+                tree.Config().string() + "): take out entries that are no longer used, then run again\n");
+  EXPECT_TRUE(SameBytes(ReadFile(tree.Config()), aircraft));
+  EXPECT_EQ(ListTree(tree.aircraftFolder), (std::vector<std::string>{"RedLivery", "RedLivery/livery.ini",
+                                                                     "RedLivery/setup", "aircraft.cfg"}));
+}
+
 TEST(Faults, TheReplacedFileKeepsItsPermissionBitsAndOwner) {
   const Nobody nobody;
   AircraftTree tree(kNative, kThreeEntries, kRedLivery);

@@ -331,7 +331,24 @@ const std::vector<FailureCase>& FailureCases() {
                     {},
                     kProgramPathUnusable,
                     "",
-                    false}};
+                    false},
+        // A folder that lets its files be written but refuses new ones, as
+        // an access list may: the replace needs a new file beside the old.
+        FailureCase{"a folder that refuses new files while aircraft.cfg stays writable",
+                    [](AircraftTree& t) {
+                      const Nobody nobody;
+                      fs::permissions(t.temp.Path(), fs::perms(0755));
+                      nobody.Own(t.Config());
+                      fs::permissions(t.aircraftFolder, fs::perms(0555));
+                    },
+                    [] { Nobody().Become(); },
+                    kAircraftNotWritable,
+                    "Jet",
+                    true,
+                    {},
+                    {"this user may not create files in the aircraft's folder, which replacing aircraft.cfg "
+                     "needs",
+                     "grant the right to create files in that folder, or run as administrator"}}};
     // What Windows reads as Unicode, or what no 8-bit text holds, in either file.
     const std::pair<const char*, std::string> notEightBit[] = {
         {"in UTF-16 with its mark", std::string("\xFF\xFE[\0s\0]\0", 8)},
@@ -437,13 +454,15 @@ void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const Failure
     const std::shared_ptr<void> meanwhile = c.during ? c.during(tree) : nullptr;
     EXPECT_EQ(tree.Run(c.prepareChild, &errors), c.expected) << c.why;
   }
-  const fs::path concerned =
-      std::string(c.concerned) == "livery.ini" ? tree.liveryFolder / "livery.ini" : tree.Config();
+  const std::string named = c.concerned;
+  const fs::path concerned = named == "livery.ini"                     ? tree.liveryFolder / "livery.ini"
+                             : named == tree.aircraftFolder.filename() ? tree.aircraftFolder
+                                                                       : tree.Config();
   ExpectComplaint(errors, program.calledAs, c.expected, c.concerned,
                   program.runner.empty() ? concerned.string() : WindowsPath(concerned), c.complaint);
   EXPECT_EQ(fs::is_regular_file(tree.Config()), existed) << c.why;
   if (existed) {
-    EXPECT_EQ(ReadFile(tree.Config()), before) << c.why;
+    EXPECT_TRUE(SameBytes(ReadFile(tree.Config()), before)) << c.why;
   }
   EXPECT_EQ(ListTree(tree.temp.Path()), files) << c.why;
 }

@@ -115,6 +115,29 @@ std::string CaseName(const std::string& why) {
   return name;
 }
 
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  const std::size_t at = static_cast<std::size_t>(
+      std::mismatch(actual.begin(),
+                    actual.begin() + static_cast<std::ptrdiff_t>(std::min(actual.size(), expected.size())),
+                    expected.begin())
+          .first -
+      actual.begin());
+  // Two lines either side of the offset, in each.
+  const auto around = [at](const std::string& text) {
+    std::size_t from = std::min(at, text.size());
+    for (int lines = 0; from > 0 && lines < 3; --from)
+      if (text[from - 1] == '\n') ++lines;
+    std::size_t to = std::min(at, text.size());
+    for (int lines = 0; to < text.size() && lines < 3; ++to)
+      if (text[to] == '\n') ++lines;
+    return ::testing::PrintToString(text.substr(from, std::min<std::size_t>(to - from, 600)));
+  };
+  return ::testing::AssertionFailure()
+         << "sizes " << actual.size() << " and " << expected.size() << ", first difference at offset " << at
+         << "\n  actual:   " << around(actual) << "\n  expected: " << around(expected);
+}
+
 std::vector<std::string> ListTree(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder))

@@ -3,6 +3,8 @@
 #ifndef TESTS_TEST_SUPPORT_H
 #define TESTS_TEST_SUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,6 +27,11 @@ class TempFolder {
 
 std::string ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& bytes);
+
+// Success where actual holds expected's bytes; else where they part: the
+// sizes, the first offset that differs and a few lines around it, never a
+// comparison of whole large files, which takes minutes and gigabytes.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
 
 // The bytes of a file under tests/fixtures.
 std::string Fixture(const std::string& name);

@@ -1,0 +1,247 @@
+// Runs that overlap on one aircraft, as users start them: a windowless
+// setup double-clicked twice, a batch installer starting the setups of
+// several liveries at once, an uninstall while another livery's setup still
+// runs. One run at a time works on an aircraft, so every race ends as one
+// order or the other of the same runs would: both runs end 0, aircraft.cfg
+// holds what that order gives, and nothing is left beside it. And the turn
+// itself: a run waits for a holder that goes, however it goes, and gives up
+// on one that never does, with its own line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Registration.h"
+#include "RegistrationCases.h"
+#include "TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+// A livery of the race and its two entries, as the programs write them.
+struct RaceLivery {
+  const char* folder;
+  const char* title;
+  const char* texture;
+
+  std::string Ini() const {
+    return std::string("[fltsim.0]\ntitle=") + title + "\ntexture=" + texture + "\nui_type=Jet\n";
+  }
+  std::string Entries(int number) const {
+    return Entry(number,
+                 {{"title", std::string(title) + " Full"}, {"texture", texture}, {"ui_type", "Jet"}}) +
+           Entry(number + 1, {{"title", std::string(title) + " 2D"},
+                              {"model", "2D"},
+                              {"texture", texture},
+                              {"ui_type", "Jet 2D only"}});
+  }
+};
+
+const RaceLivery kRed{"RedLivery", "Jet Red", "Red"};
+const RaceLivery kNavy{"NavyLivery", "Jet Navy", "Navy"};
+
+enum Runs { kSetup, kUninstall };
+
+struct Start {
+  Runs program;
+  const RaceLivery* livery;
+};
+
+struct Race {
+  const char* why;
+  std::string before;                 // aircraft.cfg before both runs
+  Start first, second;                // started in this order, a few milliseconds apart at most
+  std::vector<std::string> outcomes;  // aircraft.cfg after both, in one order or the other
+};
+void PrintTo(const Race& r, std::ostream* os) { *os << r.why; }
+
+const std::vector<Race>& Races() {
+  const std::string three = kThreeEntries;
+  static const std::vector<Race> races{
+      {"two liveries' setup at once",
+       three,
+       {kSetup, &kRed},
+       {kSetup, &kNavy},
+       {three + kRed.Entries(3) + kNavy.Entries(5), three + kNavy.Entries(3) + kRed.Entries(5)}},
+      {"one livery's setup twice", three, {kSetup, &kRed}, {kSetup, &kRed}, {three + kRed.Entries(3)}},
+      // Either order leaves the new livery in the entries that the removed one freed.
+      {"setup of one livery against uninstall of another",
+       three + kRed.Entries(3),
+       {kSetup, &kNavy},
+       {kUninstall, &kRed},
+       {three + kNavy.Entries(3)}},
+      {"two liveries' uninstall at once",
+       three + kRed.Entries(3) + kNavy.Entries(5),
+       {kUninstall, &kRed},
+       {kUninstall, &kNavy},
+       {three}},
+  };
+  return races;
+}
+
+// How often each race runs: enough to have caught every lost update that
+// runs without turns showed, in a few seconds.
+constexpr int kRounds = 60;
+
+// An aircraft with both liveries' folders, each holding both programs.
+struct RaceTree {
+  TempFolder temp;
+  fs::path aircraftFolder = temp.Path() / "Jet";
+
+  explicit RaceTree(const std::string& aircraft) {
+    for (const RaceLivery* livery : {&kRed, &kNavy}) {
+      const fs::path folder = aircraftFolder / livery->folder;
+      fs::create_directories(folder);
+      WriteFile(folder / "livery.ini", livery->Ini());
+      fs::copy_file(SETUP_PROGRAM, folder / "setup");
+      fs::copy_file(UNINSTALL_PROGRAM, folder / "uninstall");
+    }
+    WriteFile(Config(), aircraft);
+  }
+  fs::path Config() const { return aircraftFolder / "aircraft.cfg"; }
+  fs::path ProgramOf(const Start& start) const {
+    return aircraftFolder / start.livery->folder / (start.program == kSetup ? "setup" : "uninstall");
+  }
+};
+
+// A started program whose standard error goes to a file of the test's.
+struct Started {
+  pid_t pid = -1;
+  fs::path errors;
+};
+
+Started StartProgram(const fs::path& program, const fs::path& errors) {
+  Started started{-1, errors};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  const std::string path = program.string();
+  char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  EXPECT_EQ(posix_spawn(&started.pid, path.c_str(), &actions, nullptr, argv, environ), 0) << path;
+  posix_spawn_file_actions_destroy(&actions);
+  return started;
+}
+
+// The exit code of a started program, and its line, if any, into line.
+int EndOf(const Started& started, std::string& line) {
+  int status = 0;
+  if (started.pid < 0 || waitpid(started.pid, &status, 0) != started.pid) return -1;
+  line = ReadFile(started.errors);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class Overlapping : public testing::TestWithParam<Race> {};
+
+TEST_P(Overlapping, RunsEndAsOneOrderOfThemWouldEnd) {
+  const Race& race = GetParam();
+  std::mt19937 random(20261213);  // the same pauses in every run of the suite
+  std::uniform_int_distribution<int> pauseUs(0, 8000);
+  TempFolder logs;
+  std::map<std::string, int> seen;  // what the rounds came to, for the message
+  for (int round = 0; round < kRounds; ++round) {
+    RaceTree tree(race.before);
+    const auto names = ListTree(tree.temp.Path());
+    const Started first = StartProgram(tree.ProgramOf(race.first), logs.Path() / "first");
+    std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+    const Started second = StartProgram(tree.ProgramOf(race.second), logs.Path() / "second");
+    std::string firstLine, secondLine;
+    const int firstCode = EndOf(first, firstLine);
+    const int secondCode = EndOf(second, secondLine);
+    const std::string after = ReadFile(tree.Config());
+    bool expected = false;
+    for (const std::string& outcome : race.outcomes) expected = expected || after == outcome;
+    ++seen[std::to_string(firstCode) + "/" + std::to_string(secondCode) + (expected ? "" : " lost")];
+    ASSERT_EQ(firstCode, kRegistered) << "round " << round << ": " << firstLine;
+    ASSERT_EQ(secondCode, kRegistered) << "round " << round << ": " << secondLine;
+    ASSERT_EQ(firstLine + secondLine, "") << "round " << round;
+    ASSERT_TRUE(expected) << "round " << round << ": aircraft.cfg is no order's outcome:\n" << after;
+    ASSERT_EQ(ListTree(tree.temp.Path()), names) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, Overlapping, testing::ValuesIn(Races()),
+                         [](const testing::TestParamInfo<Race>& info) { return CaseName(info.param.why); });
+
+// Another run's turn at the aircraft, as any program may take it: the lock
+// on aircraft.cfg that docs/aircraft-cfg.md names, held by a child process
+// until it is killed. Ready once the child holds it.
+struct TurnHolder {
+  pid_t pid = -1;
+
+  explicit TurnHolder(const fs::path& aircraft) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      const int fd = open(aircraft.c_str(), O_RDONLY);
+      if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+      if (write(ready[1], "x", 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1) << "the holder did not take the turn";
+    close(ready[0]);
+  }
+  void Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~TurnHolder() { Kill(); }
+  TurnHolder(const TurnHolder&) = delete;
+  TurnHolder& operator=(const TurnHolder&) = delete;
+};
+
+const Program kNative{SETUP_PROGRAM, "setup", {}};
+
+// A holder that ends without letting go, killed while the run waits or
+// before it asks: the system lets go of its turn, and the run goes on.
+TEST(Turn, AHolderKilledMidRunLetsTheNextRunGoOn) {
+  AircraftTree tree(kNative, kThreeEntries, kRedLivery);
+  TurnHolder holder(tree.Config());
+  std::string errors;
+  std::thread killer([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder.Kill();
+  });
+  const int code = tree.Run({}, &errors);
+  killer.join();
+  EXPECT_EQ(code, kRegistered) << errors;
+  EXPECT_EQ(ReadFile(tree.Config()), RunCases().front().expected);
+}
+
+// A holder that never lets go, met through another spelling of the same
+// file (the aircraft's folder reached through a link): the run gives up
+// after its wait, with a line that says another run holds the aircraft,
+// and changes nothing.
+TEST(Turn, AHolderThatNeverLetsGoEndsTheRunWithItsOwnLine) {
+  AircraftTree tree(kNative, kThreeEntries, kRedLivery);
+  const fs::path linked = tree.temp.Path() / "JetLinked";
+  fs::create_directory_symlink(tree.aircraftFolder, linked);
+  TurnHolder holder(tree.Config());
+  std::string errors;
+  const int code = RunProgram(linked / "RedLivery" / "setup", {}, tree.elsewhere, {}, &errors);
+  EXPECT_EQ(code, kAircraftInUse);
+  EXPECT_EQ(errors,
+            "setup: another run of setup or uninstall is working on aircraft.cfg and did not finish "
+            "within 20 seconds (" +
+                (linked / "aircraft.cfg").string() + "): wait for it to end, then run again\n");
+  EXPECT_EQ(ReadFile(tree.Config()), kThreeEntries);
+}
+
+}  // namespace
