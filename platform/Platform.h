@@ -104,6 +104,14 @@ constexpr int kTurnWaitSeconds = 20;
 // false when another run kept it past the wait.
 bool TakeTurnAt(const char* aircraft);
 
+// A named moment of a run: "turn" (the aircraft's turn taken), "waiting"
+// (another run has it), "edited" (the new file formed, not yet written),
+// "written" (the new file complete on disk), "named" (it has a name beside
+// the old, just before it takes the old one's). A build for the tests
+// (PLAY_STEPS) stops the run there while PLAY_STOP_AT names the step, for a
+// test to act at that very moment and let it go on; else it passes on.
+void ReachStep(const char* step);
+
 // Makes file available to the calls below; forWriting lets it be written.
 // Reading a file that was not opened reads defaults.
 ProfileStatus OpenProfile(const char* file, bool forWriting);

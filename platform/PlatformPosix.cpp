@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -82,6 +83,15 @@ ProgramPath GetProgramPath(char* path, std::size_t size) {
   return full.size() < size ? ProgramPath::Found : ProgramPath::Unknown;
 }
 
+#ifdef PLAY_STEPS
+void ReachStep(const char* step) {
+  const char* stopAt = std::getenv("PLAY_STOP_AT");
+  if (stopAt != nullptr && std::strcmp(stopAt, step) == 0) raise(SIGSTOP);
+}
+#else
+void ReachStep(const char*) {}
+#endif
+
 // The turn is a lock on the aircraft's file itself, which the system drops
 // with the last descriptor, so when the process ends. A run replaces the
 // file by another under its name, so a lock taken on a file that no longer
@@ -90,6 +100,7 @@ bool TakeTurnAt(const char* aircraft) {
   static int held = -1;  // kept open until the process ends
   if (held >= 0) return true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTurnWaitSeconds);
+  bool waited = false;
   for (;;) {
     const int fd = open(aircraft, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return true;
@@ -109,6 +120,8 @@ bool TakeTurnAt(const char* aircraft) {
       const int error = errno;
       close(fd);
       if (error != EWOULDBLOCK && error != EINTR) return true;  // no locks on this file system
+      if (!waited) ReachStep("waiting");
+      waited = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -547,3 +547,7 @@ void ReportToCaller(const char* line) {
   DWORD written = 0;
   WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
+
+// The Windows builds for the tests play their moments through other
+// programs that hold or swap files (tests/windows/); no run stops here.
+void ReachStep(const char*) {}

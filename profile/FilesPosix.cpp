@@ -39,6 +39,14 @@ void SyncFolder(const std::string& folder) {
 
 // Gives the anonymous new file a name beside the target, as late as possible,
 // so that the name exists only for the moment before the rename.
+#ifdef PLAY_STEPS
+// A build for the tests: PLAY_NO_ANONYMOUS_FILES plays a file system
+// without anonymous files, whose open(2) refuses O_TMPFILE with EOPNOTSUPP.
+bool NoAnonymousFiles() { return std::getenv("PLAY_NO_ANONYMOUS_FILES") != nullptr; }
+#else
+bool NoAnonymousFiles() { return false; }
+#endif
+
 bool NameAnonymousFile(FileReplacement& replacement) {
   const std::string fdPath = "/proc/self/fd/" + std::to_string(replacement.handle);
   const std::string stem = replacement.target + ".tmp-" + std::to_string(getpid());
@@ -283,7 +291,10 @@ bool BeginReplacement(const char* path, FileReplacement& replacement) {
   // A file-size limit must fail the write, not kill the run half-way.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  replacement.handle = open(FolderOf(replacement.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  replacement.handle =
+      NoAnonymousFiles() ? -1
+                         : open(FolderOf(replacement.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (NoAnonymousFiles()) errno = EOPNOTSUPP;
   if (Descriptor(replacement) < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // The file system has no anonymous files: a named one, removed on roll back.
     std::string name = replacement.target + ".tmp-XXXXXX";
@@ -382,9 +393,17 @@ bool CommitReplacement(FileReplacement& replacement) {
   // A mapped file cut short under the run gave zeros where its bytes were.
   if (AnyMappingCut()) replacement.changed = true;
   if (Descriptor(replacement) < 0 || replacement.changed || !WriteThrough(replacement, replacement.pending) ||
-      fsync(Descriptor(replacement)) != 0 || !TargetStillAsSeen(replacement) ||
-      (replacement.temp.empty() && !NameAnonymousFile(replacement)) ||
-      rename(replacement.temp.c_str(), replacement.target.c_str()) != 0) {
+      fsync(Descriptor(replacement)) != 0) {
+    RollBackReplacement(replacement);
+    return false;
+  }
+  ReachStep("written");
+  if (!TargetStillAsSeen(replacement) || (replacement.temp.empty() && !NameAnonymousFile(replacement))) {
+    RollBackReplacement(replacement);
+    return false;
+  }
+  ReachStep("named");
+  if (rename(replacement.temp.c_str(), replacement.target.c_str()) != 0) {
     RollBackReplacement(replacement);
     return false;
   }

@@ -286,10 +286,12 @@ int Run(Locations& at, Result& result, AircraftEdit edit) {
   // Another run of ours on this aircraft edits what this one would read:
   // this one reads the file as that one leaves it.
   if (!TakeTurnAt(at.aircraft)) return kAnotherRunWorking;
+  ReachStep("turn");
   const ProfileStatus configuration = OpenProfile(at.aircraft, true);
   if (configuration != ProfileStatus::Ok) return HeldOrOutcome(configuration, at, concerned);
   ProfileStatus written = ProfileStatus::WriteFailed;
   if (edit(at.livery, at.aircraft)) {
+    ReachStep("edited");
     written = CommitProfile(at.aircraft);
   } else {
     written = WhyRefused();

@@ -306,11 +306,10 @@ TEST(Faults, AKillAtAnyMomentLeavesTheOldOrTheCompleteNewFile) {
       fs::remove(tree.temp.Path() / name);
     }
   }
+  // How often each came about depends on the machine's pace, so it is only
+  // told; the kills at each named step (StepTest.cpp) hold each one exactly.
   std::printf("kills: %d kept the old file, %d found the new one, %d left the finished file's name\n",
               keptOld, madeNew, leftovers);
-  EXPECT_GT(keptOld, 0);
-  EXPECT_GT(madeNew, 0);
-  EXPECT_LE(leftovers, 3);
 }
 
 }  // namespace

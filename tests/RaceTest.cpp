@@ -3,14 +3,10 @@
 // several liveries at once, an uninstall while another livery's setup still
 // runs. One run at a time works on an aircraft, so every race ends as one
 // order or the other of the same runs would: both runs end 0, aircraft.cfg
-// holds what that order gives, and nothing is left beside it. And the turn
-// itself: a run waits for a holder that goes, however it goes, and gives up
-// on one that never does, with its own line.
+// holds what that order gives, and nothing is left beside it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,75 +169,5 @@ TEST_P(Overlapping, RunsEndAsOneOrderOfThemWouldEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Races, Overlapping, testing::ValuesIn(Races()),
                          [](const testing::TestParamInfo<Race>& info) { return CaseName(info.param.why); });
-
-// Another run's turn at the aircraft, as any program may take it: the lock
-// on aircraft.cfg that docs/aircraft-cfg.md names, held by a child process
-// until it is killed. Ready once the child holds it.
-struct TurnHolder {
-  pid_t pid = -1;
-
-  explicit TurnHolder(const fs::path& aircraft) {
-    int ready[2];
-    EXPECT_EQ(pipe(ready), 0);
-    pid = fork();
-    if (pid == 0) {
-      close(ready[0]);
-      const int fd = open(aircraft.c_str(), O_RDONLY);
-      if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
-      if (write(ready[1], "x", 1) != 1) _exit(1);
-      for (;;) pause();
-    }
-    close(ready[1]);
-    char byte = 0;
-    EXPECT_EQ(read(ready[0], &byte, 1), 1) << "the holder did not take the turn";
-    close(ready[0]);
-  }
-  void Kill() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  ~TurnHolder() { Kill(); }
-  TurnHolder(const TurnHolder&) = delete;
-  TurnHolder& operator=(const TurnHolder&) = delete;
-};
-
-const Program kNative{SETUP_PROGRAM, "setup", {}};
-
-// A holder that ends without letting go, killed while the run waits or
-// before it asks: the system lets go of its turn, and the run goes on.
-TEST(Turn, AHolderKilledMidRunLetsTheNextRunGoOn) {
-  AircraftTree tree(kNative, kThreeEntries, kRedLivery);
-  TurnHolder holder(tree.Config());
-  std::string errors;
-  std::thread killer([&holder] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    holder.Kill();
-  });
-  const int code = tree.Run({}, &errors);
-  killer.join();
-  EXPECT_EQ(code, kRegistered) << errors;
-  EXPECT_EQ(ReadFile(tree.Config()), RunCases().front().expected);
-}
-
-// A holder that never lets go, met through another spelling of the same
-// file (the aircraft's folder reached through a link): the run gives up
-// after its wait, with a line that says another run holds the aircraft,
-// and changes nothing.
-TEST(Turn, AHolderThatNeverLetsGoEndsTheRunWithItsOwnLine) {
-  AircraftTree tree(kNative, kThreeEntries, kRedLivery);
-  const fs::path linked = tree.temp.Path() / "JetLinked";
-  fs::create_directory_symlink(tree.aircraftFolder, linked);
-  TurnHolder holder(tree.Config());
-  std::string errors;
-  const int code = RunProgram(linked / "RedLivery" / "setup", {}, tree.elsewhere, {}, &errors);
-  EXPECT_EQ(code, kAircraftInUse);
-  EXPECT_EQ(errors,
-            "setup: another run of setup or uninstall is working on aircraft.cfg and did not finish "
-            "within 20 seconds (" +
-                (linked / "aircraft.cfg").string() + "): wait for it to end, then run again\n");
-  EXPECT_EQ(ReadFile(tree.Config()), kThreeEntries);
-}
 
 }  // namespace
