@@ -42,8 +42,26 @@ TEST(Faults, AReadOnlyFolderLeavesTheAircraftAsItWas) {
 // The worked example's aircraft once registered.
 std::string Registered() { return RunCases().front().expected; }
 
-TEST(Faults, ALinkedConfigurationKeepsItsLinkAndItsTargetIsReplaced) {
-  AircraftTree tree(kNative, kThreeEntries, kRedLivery);
+// Each program's run, and the aircraft before and after it.
+struct ProgramRun {
+  const char* why;
+  Program program;
+  std::string before;
+  std::string after;
+};
+void PrintTo(const ProgramRun& r, std::ostream* os) { *os << r.why; }
+
+std::vector<ProgramRun> ProgramRuns() {
+  return {
+      {"setup", kNative, kThreeEntries, Registered()},
+      {"uninstall", Program{UNINSTALL_PROGRAM, "uninstall", {}, "uninstall"}, Registered(), kThreeEntries}};
+}
+
+class ReplacedFile : public testing::TestWithParam<ProgramRun> {};
+
+TEST_P(ReplacedFile, ALinkStaysAndItsTargetIsReplaced) {
+  const ProgramRun& r = GetParam();
+  AircraftTree tree(r.program, r.before, kRedLivery);
   const fs::path shared = tree.temp.Path() / "shared";
   fs::create_directory(shared);
   fs::rename(tree.Config(), shared / "jet.cfg");
@@ -51,9 +69,48 @@ TEST(Faults, ALinkedConfigurationKeepsItsLinkAndItsTargetIsReplaced) {
   EXPECT_EQ(tree.Run(), kRegistered);
   EXPECT_TRUE(fs::is_symlink(tree.Config()));
   EXPECT_EQ(fs::read_symlink(tree.Config()), "../shared/jet.cfg");
-  EXPECT_EQ(ReadFile(shared / "jet.cfg"), Registered());
+  EXPECT_EQ(ReadFile(shared / "jet.cfg"), r.after);
   EXPECT_EQ(ListTree(shared), std::vector<std::string>{"jet.cfg"});
 }
+
+// Run by the superuser, the new file goes back to the old one's owner and
+// group; run by the owner, it is his anyway, and keeps the group he is in.
+
+void ExpectKeepsItsBitsAndOwner(const ProgramRun& r, bool asOwner) {
+  const Nobody nobody;
+  AircraftTree tree(r.program, r.before, kRedLivery);
+  if (asOwner) {
+    fs::permissions(tree.temp.Path(), fs::perms(0755));
+    nobody.Own(tree.aircraftFolder);
+  }
+  nobody.Own(tree.Config());
+  ASSERT_EQ(chmod(tree.Config().c_str(), 02664), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(tree.Config().c_str(), &before), 0);
+  EXPECT_EQ(tree.Run([&nobody, asOwner] {
+    if (asOwner) nobody.Become();
+  }),
+            kRegistered);
+  struct stat after {};
+  ASSERT_EQ(stat(tree.Config().c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(ReadFile(tree.Config()), r.after);
+}
+
+TEST_P(ReplacedFile, KeepsItsPermissionBitsAndOwner) { ExpectKeepsItsBitsAndOwner(GetParam(), false); }
+
+TEST_P(ReplacedFile, KeepsItsPermissionBitsAndOwnerRunByItsOwner) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "skipped: only the superuser can run the program as the file's owner here";
+  ExpectKeepsItsBitsAndOwner(GetParam(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ReplacedFile, testing::ValuesIn(ProgramRuns()),
+                         [](const testing::TestParamInfo<ProgramRun>& info) {
+                           return CaseName(info.param.why);
+                         });
 
 // A livery manager keeps liveries in a library of its own and links each
 // into the aircraft it paints; the library holds an aircraft.cfg of its
@@ -91,42 +148,55 @@ INSTANTIATE_TEST_SUITE_P(Starts, LinkedLivery,
                            return CaseName(info.param.why);
                          });
 
-// An aircraft whose file is just under the bound that every run reads: a
-// registration that grew it past the bound could never be taken out again,
-// so it is refused, and the file stays as it was.
-TEST(Faults, ARegistrationThatWouldPassTheSizeBoundIsRefused) {
-  std::string aircraft = kThreeEntries;
+// Files of exactly the bound that every run reads: read, so a livery in
+// such a file can be taken out; but a registration that would grow one past
+// the bound is refused, since no run could read the result again, and the
+// file stays as it was.
+struct NearTheBound {
+  const char* why;
+  bool uninstall;
+  bool registered;  // the red livery's entries in the file already
+  int code;
+  bool shrinks;  // the red livery's entries taken out
+};
+void PrintTo(const NearTheBound& c, std::ostream* os) { *os << c.why; }
+
+class SizeBound : public testing::TestWithParam<NearTheBound> {};
+
+TEST_P(SizeBound, HoldsBothWays) {
+  const NearTheBound& c = GetParam();
   const std::size_t bound = std::size_t{128} << 20;
+  const std::string body = c.registered ? Registered() : kThreeEntries;
+  // Comment lines before the first section, up to the bound exactly.
+  std::string padding;
   const std::string comment = "; " + std::string(76, 'x') + "\n";
-  while (aircraft.size() + comment.size() <= bound - 200) aircraft += comment;
-  aircraft += std::string(bound - 200 - aircraft.size(), '\n');
-  AircraftTree tree(kNative, aircraft, kRedLivery);
+  while (padding.size() + comment.size() + body.size() <= bound) padding += comment;
+  padding += std::string(bound - body.size() - padding.size(), '\n');
+  const Program program = c.uninstall ? Program{UNINSTALL_PROGRAM, "uninstall", {}, "uninstall"} : kNative;
+  AircraftTree tree(program, padding + body, kRedLivery);
+  ASSERT_EQ(fs::file_size(tree.Config()), bound);
+  const auto names = ListTree(tree.temp.Path());
   std::string errors;
-  EXPECT_EQ(tree.Run({}, &errors), kAircraftNotWritable);
-  EXPECT_EQ(errors,
-            "setup: the new aircraft.cfg would be larger than 128 MiB, which no run reads again, and is "
-            "not written (" +
-                tree.Config().string() + "): take out entries that are no longer used, then run again\n");
-  EXPECT_TRUE(SameBytes(ReadFile(tree.Config()), aircraft));
-  EXPECT_EQ(ListTree(tree.aircraftFolder), (std::vector<std::string>{"RedLivery", "RedLivery/livery.ini",
-                                                                     "RedLivery/setup", "aircraft.cfg"}));
+  EXPECT_EQ(tree.Run({}, &errors), c.code);
+  if (c.code == kRegistered) {
+    EXPECT_EQ(errors, "");
+  } else {
+    EXPECT_EQ(errors,
+              "setup: the new aircraft.cfg would be larger than 128 MiB, which no run reads again, and "
+              "is not written (" +
+                  tree.Config().string() + "): take out entries that are no longer used, then run again\n");
+  }
+  EXPECT_TRUE(SameBytes(ReadFile(tree.Config()), padding + (c.shrinks ? kThreeEntries : body)));
+  EXPECT_EQ(ListTree(tree.temp.Path()), names);
 }
 
-TEST(Faults, TheReplacedFileKeepsItsPermissionBitsAndOwner) {
-  const Nobody nobody;
-  AircraftTree tree(kNative, kThreeEntries, kRedLivery);
-  nobody.Own(tree.Config());
-  ASSERT_EQ(chmod(tree.Config().c_str(), 02604), 0);
-  struct stat before {};
-  ASSERT_EQ(stat(tree.Config().c_str(), &before), 0);
-  EXPECT_EQ(tree.Run(), kRegistered);
-  struct stat after {};
-  ASSERT_EQ(stat(tree.Config().c_str(), &after), 0);
-  EXPECT_EQ(after.st_mode, before.st_mode);
-  EXPECT_EQ(after.st_uid, before.st_uid);
-  EXPECT_EQ(after.st_gid, before.st_gid);
-  EXPECT_EQ(ReadFile(tree.Config()), Registered());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Files, SizeBound,
+    testing::Values(
+        NearTheBound{"setup that would pass the bound", false, false, kAircraftNotWritable, false},
+        NearTheBound{"setup of a livery registered in a file at the bound", false, true, kRegistered, false},
+        NearTheBound{"uninstall from a file at the bound", true, true, kRegistered, true}),
+    [](const testing::TestParamInfo<NearTheBound>& info) { return CaseName(info.param.why); });
 
 TEST(Faults, AFileChangedByAnotherProgramDuringTheRunIsNotOverwritten) {
   // What the run guarantees: an edit made by another program between the
@@ -228,7 +298,7 @@ TEST_P(OtherWriters, NeverEndTheRunNorLetItCommitWhatItRead) {
   const std::string last = ReadProfileString(path.c_str(), "fltsim.1999", "title", "");
   EXPECT_TRUE(last.empty() || last == "Jet 1999") << last;
   EXPECT_EQ(CommitProfile(path.c_str()), ProfileStatus::Changed);
-  EXPECT_EQ(ReadFile(path), theirs);
+  EXPECT_TRUE(SameBytes(ReadFile(path), theirs));
   EXPECT_EQ(ListTree(temp.Path()), std::vector<std::string>{"aircraft.cfg"});
   // The next run opens the file as it stands now and commits its edit.
   ASSERT_EQ(OpenProfile(path.c_str(), true), ProfileStatus::Ok);
@@ -302,7 +372,7 @@ TEST(Faults, AKillAtAnyMomentLeavesTheOldOrTheCompleteNewFile) {
     for (const std::string& name : ListTree(tree.temp.Path())) {
       if (std::find(files.begin(), files.end(), name) != files.end()) continue;
       ++leftovers;
-      EXPECT_EQ(ReadFile(tree.temp.Path() / name), complete) << name;
+      EXPECT_TRUE(SameBytes(ReadFile(tree.temp.Path() / name), complete)) << name;
       fs::remove(tree.temp.Path() / name);
     }
   }

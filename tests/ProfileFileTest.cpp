@@ -423,26 +423,56 @@ TEST(ProfileOutline, NamesEachHeaderAndKeyLineAtItsLine) {
 
 // Edits committed to a file large enough for the layer to map, which writes
 // the untouched start by the system's copy and the rest in gathered writes:
-// the file comes out as the edited contents in memory, byte for byte.
+// the file comes out byte for byte as a plain rule of the test's own says.
+
+// The large file, 4,000 sections s.N of two keys, each section as section
+// gives it; the general part first and end after them.
+std::string LargeText(const std::function<std::string(int)>& section,
+                      const std::string& general = "[General]\r\natc_type=JET\r\n",
+                      const std::string& end = "") {
+  std::string text = general;
+  for (int n = 0; n < 4000; ++n) text += section(n);
+  return text + end;
+}
+
+// Section s.N as written first, under header's number where one is given.
+std::string LargeSection(int n, int header = -1) {
+  return "[s." + std::to_string(header < 0 ? n : header) + "]\r\nkey=value " + std::to_string(n) +
+         "\r\nother=more\r\n";
+}
+
+using WriteCall = std::function<void(const char*, const char*, const char*)>;
+using RemoveCall = std::function<void(const std::vector<std::string>&)>;
+using RenameCall = std::function<void(const std::vector<std::pair<std::string, std::string>>&)>;
+
 struct LargeEdit {
   const char* what;
-  std::function<void(
-      const std::function<void(const char*, const char*, const char*)>& write,
-      const std::function<void(const std::vector<std::string>&)>& remove,
-      const std::function<void(const std::vector<std::pair<std::string, std::string>>&)>& rename)>
-      apply;
+  std::function<void(const WriteCall& write, const RemoveCall& remove, const RenameCall& rename)> apply;
+  std::function<std::string()> expected;
 };
 
 void PrintTo(const LargeEdit& edit, std::ostream* os) { *os << edit.what; }
 
+std::string Untouched(int n) { return LargeSection(n); }
+
 const LargeEdit LargeEditTable[] = {
-    {"a value in the first section", [](auto& write, auto&, auto&) { write("General", "atc_type", "PROP"); }},
+    {"a value in the first section", [](auto& write, auto&, auto&) { write("General", "atc_type", "PROP"); },
+     [] { return LargeText(Untouched, "[General]\r\natc_type=PROP\r\n"); }},
     {"a value past the middle and a key near the start",
      [](auto& write, auto&, auto&) {
        write("s.3000", "key", "a new value");
        write("s.1", "added", "x");
+     },
+     [] {
+       return LargeText([](int n) {
+         if (n == 3000) return std::string("[s.3000]\r\nkey=a new value\r\nother=more\r\n");
+         return LargeSection(n) + (n == 1 ? "added=x\r\n" : "");
+       });
      }},
-    {"a section at the end only", [](auto& write, auto&, auto&) { write("new", "key", "value"); }},
+    {"a section at the end only", [](auto& write, auto&, auto&) { write("new", "key", "value"); },
+     [] { return LargeText(Untouched, "[General]\r\natc_type=JET\r\n", "[new]\r\nkey=value\r\n"); }},
+    // As uninstall takes an entry out of a large aircraft: thousands of
+    // sections renamed at once.
     {"sections taken out and the ones above moved down",
      [](auto&, auto& remove, auto& rename) {
        remove({"s.2000", "s.2001"});
@@ -450,36 +480,33 @@ const LargeEdit LargeEditTable[] = {
        for (int n = 2002; n < 4000; ++n)
          renames.emplace_back("s." + std::to_string(n), "s." + std::to_string(n - 2));
        rename(renames);
+     },
+     [] {
+       return LargeText([](int n) {
+         return n < 2000 ? LargeSection(n) : n < 2002 ? std::string() : LargeSection(n, n - 2);
+       });
      }},
 };
 
 class LargeFileCommit : public testing::TestWithParam<LargeEdit> {};
 
 TEST_P(LargeFileCommit, PutsTheEditedContentsInPlaceByteForByte) {
-  std::string text = "[General]\r\natc_type=JET\r\n";
-  for (int n = 0; n < 4000; ++n)
-    text += "[s." + std::to_string(n) + "]\r\nkey=value " + std::to_string(n) + "\r\nother=more\r\n";
+  const std::string text = LargeText(Untouched);
   ASSERT_GT(text.size(), 64u * 1024);
   TempFolder temp;
   const std::string path = (temp.Path() / "aircraft.cfg").string();
   WriteFile(path, text);
-  ProfileFile expected(text);
   ASSERT_EQ(OpenProfile(path.c_str(), true), ProfileStatus::Ok);
   GetParam().apply(
       [&](const char* section, const char* key, const char* value) {
-        ASSERT_TRUE(expected.Write(section, key, value));
         ASSERT_TRUE(WriteProfileValue(section, key, value, path.c_str()));
       },
-      [&](const std::vector<std::string>& names) {
-        expected.Remove(names);
-        ASSERT_TRUE(RemoveProfileSections(names, path.c_str()));
-      },
+      [&](const std::vector<std::string>& names) { ASSERT_TRUE(RemoveProfileSections(names, path.c_str())); },
       [&](const std::vector<std::pair<std::string, std::string>>& renames) {
-        ASSERT_TRUE(expected.Rename(renames));
         ASSERT_TRUE(RenameProfileSections(renames, path.c_str()));
       });
   ASSERT_EQ(CommitProfile(path.c_str()), ProfileStatus::Ok);
-  EXPECT_EQ(ReadFile(path), expected.Contents());
+  EXPECT_TRUE(SameBytes(ReadFile(path), GetParam().expected()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, LargeFileCommit, testing::ValuesIn(LargeEditTable));

@@ -60,6 +60,18 @@ Values Dusseldorf2D() {
   return {
       {"title", "D\xFCsseldorf \xDCnited 2D"}, {"texture", "Blau"}, {"model", "2D"}, {"ui_type", " 2D only"}};
 }
+// A livery titled with a lower-case letter beyond ASCII, and an aircraft
+// whose entries carry its upper-case twin, in code page 1252: the
+// simulator's titles differ there, so the entries are another livery's.
+constexpr char kSmallUmlaut[] = "[fltsim.0]\ntitle=Jet \xE4rger\ntexture=Red\n";
+std::string UmlautEntries(int number, const char* letter) {
+  const std::string title = std::string("Jet ") + letter + "rger";
+  return Entry(number, {{"title", title + " Full"}, {"texture", "Red"}}) +
+         Entry(number + 1,
+               {{"title", title + " 2D"}, {"texture", "Red"}, {"model", "2D"}, {"ui_type", " 2D only"}});
+}
+const std::string kCapitalUmlaut = kThreeEntries + UmlautEntries(3, "\xC4");
+
 // An aircraft in code page 1252: its fourth entry's title has the byte E9.
 const std::string kLiberte = std::string(kThreeEntries) + "[fltsim.3]\ntitle=Air Libert\xE9\n";
 
@@ -122,6 +134,8 @@ const std::vector<RunCase>& RunCases() {
               kThreeEntries +
                   std::string("[fltsim.3]\ntitle=  Jet Red Full\ntexture=Red\nextra=keep\nui_type=Jet\n") +
                   Entry(4, red2D)},
+      RunCase{"a title that differs in case beyond ASCII is another livery's", kCapitalUmlaut, kSmallUmlaut,
+              kCapitalUmlaut + UmlautEntries(5, "\xE4")},
       RunCase{"an entry beyond a gap is found once the full entry fills the gap",
               "[fltsim.0]\ntitle=a\n[fltsim.1]\ntitle=b\n" + Entry(3, red2D), kRedLivery,
               "[fltsim.0]\ntitle=a\n[fltsim.1]\ntitle=b\n" + Entry(3, red2D) + Entry(2, redFull)},
@@ -193,6 +207,8 @@ const std::vector<RunCase>& RemovalCases() {
               "Full\n[fltsim.1]\ntitle=b\n[fltsim.2]\nmodel=x\n[fltsim.3]\ntitle=Jet Red 2D\n",
               kRedLivery, "[fltsim.0]\ntitle=b\n[fltsim.2]\nmodel=x\n[fltsim.3]\ntitle=Jet Red 2D\n"},
       RunCase{"nothing to remove, as on a second run", kThreeEntries, kRedLivery, kThreeEntries},
+      RunCase{"entries whose titles differ in case beyond ASCII stay", kCapitalUmlaut, kSmallUmlaut,
+              kCapitalUmlaut},
       RunCase{"a converted description's entries go",
               kLiberte + Entry(4, DusseldorfFull()) + Entry(5, Dusseldorf2D()), kDusseldorfUtf8, kLiberte}};
   return cases;
@@ -349,6 +365,17 @@ const std::vector<FailureCase>& FailureCases() {
                     {"this user may not create files in the aircraft's folder, which replacing aircraft.cfg "
                      "needs",
                      "grant the right to create files in that folder, or run as administrator"}}};
+    // A file that stands but that the user may not read, as a file copied
+    // from another user's account may be.
+    for (const char* file : {"livery.ini", "aircraft.cfg"})
+      rows.push_back(FailureCase{
+          std::string(file) + " that this user may not read",
+          [file = std::string(file)](AircraftTree& t) {
+            fs::permissions(t.temp.Path(), fs::perms(0755));
+            fs::permissions(file == "livery.ini" ? t.liveryFolder / file : t.Config(), fs::perms::none);
+          },
+          [] { Nobody().Become(); }, std::string(file) == "livery.ini" ? kLiveryMissing : kAircraftMissing,
+          file, true});
     // What Windows reads as Unicode, or what no 8-bit text holds, in either file.
     const std::pair<const char*, std::string> notEightBit[] = {
         {"in UTF-16 with its mark", std::string("\xFF\xFE[\0s\0]\0", 8)},
