@@ -70,17 +70,20 @@ ProgramPath GetProgramPath(char* path, std::size_t size) {
   const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
   if (started == nullptr || *started == '\0') return ProgramPath::Unknown;
   std::string full;
+  bool known = true;
   if (*started != '/') {
+    // A folder whose path the system cannot tell (deeper than PATH_MAX):
+    // the line shows the program as it was started.
     full = CurrentFolderAsTyped();
-    if (full.empty()) return ProgramPath::Unknown;
-    if (full.back() != '/') full += '/';
+    known = !full.empty();
+    if (known && full.back() != '/') full += '/';
   }
   full += started;
   const std::size_t length = std::min(full.size(), size - 1);
   std::memcpy(path, full.data(), length);
   path[length] = '\0';
   // Any bytes name a file here: a path is never unnamable.
-  return full.size() < size ? ProgramPath::Found : ProgramPath::Unknown;
+  return known && full.size() < size ? ProgramPath::Found : ProgramPath::Unknown;
 }
 
 #ifdef PLAY_STEPS

@@ -148,6 +148,89 @@ INSTANTIATE_TEST_SUITE_P(Starts, LinkedLivery,
                            return CaseName(info.param.why);
                          });
 
+// A chain of folders deeper than any path the system tells (PATH_MAX):
+// made and removed a step at a time, as no path reaches its end.
+class DeepFolder {
+ public:
+  static constexpr int kDepth = 20;  // 20 names of 250 characters: past 4,096
+  explicit DeepFolder(const fs::path& top) : top_(top) {
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < kDepth && fd >= 0; ++level) {
+      EXPECT_EQ(mkdirat(fd, kName.c_str(), 0755), 0);
+      const int next = openat(fd, kName.c_str(), O_RDONLY | O_DIRECTORY);
+      close(fd);
+      fd = next;
+    }
+    bottom_ = fd;
+  }
+  ~DeepFolder() {
+    close(bottom_);
+    Remove(open(top_.c_str(), O_RDONLY | O_DIRECTORY), 0);
+  }
+  DeepFolder(const DeepFolder&) = delete;
+  DeepFolder& operator=(const DeepFolder&) = delete;
+
+  // Puts bytes in a file of the deepest folder (at one folder up, above).
+  void Write(const std::string& name, const std::string& bytes, bool above = false,
+             mode_t mode = 0644) const {
+    const int folder = above ? openat(bottom_, "..", O_RDONLY | O_DIRECTORY) : bottom_;
+    const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    EXPECT_GE(fd, 0) << name;
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    if (above) close(folder);
+  }
+  // Makes the deepest folder current: in a child, before it starts a program.
+  void Enter() const {
+    if (fchdir(bottom_) != 0) _exit(126);
+  }
+
+ private:
+  static inline const std::string kName = std::string(250, 'D');
+  // Removes the chain below the folder open as fd, and closes fd.
+  static void Remove(int fd, int level) {
+    if (fd < 0) return;
+    if (level < kDepth) {
+      const int next = openat(fd, kName.c_str(), O_RDONLY | O_DIRECTORY);
+      if (next >= 0) {
+        for (const char* file : {"setup", "uninstall", "livery.ini", "aircraft.cfg"}) unlinkat(next, file, 0);
+        Remove(next, level + 1);
+      }
+      unlinkat(fd, kName.c_str(), AT_REMOVEDIR);
+    }
+    close(fd);
+  }
+  fs::path top_;
+  int bottom_ = -1;
+};
+
+// Started by a relative name from a folder whose path the system cannot
+// tell, the program cannot know where it is: code 1, and a line that shows
+// it as it was started (its "./" dropped, as every path in a line is plain).
+class UnknownPath : public testing::TestWithParam<ProgramRun> {};
+
+TEST_P(UnknownPath, EndsTheRunWithOne) {
+  const ProgramRun& r = GetParam();
+  TempFolder temp;
+  const DeepFolder deep(temp.Path());
+  deep.Write("aircraft.cfg", r.before, true);
+  deep.Write("livery.ini", kRedLivery);
+  deep.Write(r.program.name, ReadFile(r.program.built), false, 0755);
+  std::string errors;
+  const std::string started = "./" + r.program.name;
+  EXPECT_EQ(RunProgram(
+                started, {}, temp.Path(), [&deep] { deep.Enter(); }, &errors),
+            kProgramPathUnusable);
+  EXPECT_EQ(errors, r.program.calledAs +
+                        ": the program's own path is unknown, or too long for the paths formed from it (" +
+                        r.program.name + "): move the aircraft to a shorter path\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, UnknownPath, testing::ValuesIn(ProgramRuns()),
+                         [](const testing::TestParamInfo<ProgramRun>& info) {
+                           return CaseName(info.param.why);
+                         });
+
 // Files of exactly the bound that every run reads: read, so a livery in
 // such a file can be taken out; but a registration that would grow one past
 // the bound is refused, since no run could read the result again, and the
