@@ -25,21 +25,34 @@ INSTANTIATE_TEST_SUITE_P(Entries, Removal, testing::ValuesIn(RemovalCases()),
                            return CaseName(info.param.why);
                          });
 
-TEST(Removal, AfterRegistrationGivesBackTheOriginalBytes) {
-  // Files that end with a line end: the worked example, and one written by
-  // hand for the Windows functions, with a mark, comments and CRLF.
-  for (const std::string& original :
-       {std::string(kThreeEntries),
-        std::string("\xEF\xBB\xBF; Jet\r\n[General]\r\natc_type = JET\r\n\r\n[FLTSIM.0]  // white\r\n"
-                    "Title = Jet White\r\n\r\n[fltsim.1]\r\ntitle=Jet Blue\r\n[Weight]\r\nmax=1\r\n")}) {
-    AircraftTree tree(kSetup, original, kRedLivery);
-    fs::copy_file(kUninstall.built, tree.liveryFolder / kUninstall.name);
-    ASSERT_EQ(tree.Run(), kRegistered);
-    ASSERT_NE(ReadFile(tree.Config()), original);
-    EXPECT_EQ(RunProgram(tree.liveryFolder / kUninstall.name, {}, tree.elsewhere), kRegistered);
-    EXPECT_EQ(ReadFile(tree.Config()), original);
-  }
+// Files that end with a line end, and what setup followed by uninstall
+// gives back of them: their original bytes.
+struct Original {
+  const char* why;
+  std::string bytes;
+};
+void PrintTo(const Original& o, std::ostream* os) { *os << o.why; }
+
+class RoundTrip : public testing::TestWithParam<Original> {};
+
+TEST_P(RoundTrip, UninstallAfterSetupGivesBackTheOriginalBytes) {
+  const std::string& original = GetParam().bytes;
+  AircraftTree tree(kSetup, original, kRedLivery);
+  fs::copy_file(kUninstall.built, tree.liveryFolder / kUninstall.name);
+  ASSERT_EQ(tree.Run(), kRegistered);
+  ASSERT_NE(ReadFile(tree.Config()), original);
+  EXPECT_EQ(RunProgram(tree.liveryFolder / kUninstall.name, {}, tree.elsewhere), kRegistered);
+  EXPECT_EQ(ReadFile(tree.Config()), original);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RoundTrip,
+    testing::Values(Original{"the worked example", kThreeEntries},
+                    Original{
+                        "written by hand for the Windows functions, with a mark, comments and CRLF",
+                        "\xEF\xBB\xBF; Jet\r\n[General]\r\natc_type = JET\r\n\r\n[FLTSIM.0]  // white\r\n"
+                        "Title = Jet White\r\n\r\n[fltsim.1]\r\ntitle=Jet Blue\r\n[Weight]\r\nmax=1\r\n"}),
+    [](const testing::TestParamInfo<Original>& info) { return CaseName(info.param.why); });
 
 class RemovalFailure : public testing::TestWithParam<FailureCase> {};
 
