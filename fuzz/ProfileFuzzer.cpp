@@ -3,19 +3,31 @@
 //   R<tab>section<tab>key   or   W<tab>section<tab>key<tab>value
 // and, applied after those as one removal and one renaming,
 //   D<tab>section           or   M<tab>section<tab>new name
+// and a line L to make the same edits, besides, through the layer on a file
+// padded past the size that the layer maps, as a large aircraft is edited.
 // Checked on every input: a read sees the write before it; without D and M
 // lines, the written file keeps every byte outside the lines that were
-// written; a removed section reads as empty unless a renaming took its name;
-// and the written file read again gives the values that the edited one gave.
+// written; with D or M lines alone, as uninstall edits, the written file is
+// the original without the removed sections and with the renamed ones'
+// names changed between their brackets, every other byte kept; a removed
+// section reads as empty unless a renaming took its name; the written file
+// read again gives the values that the edited one gave; and the large file
+// committed holds what the edits in memory give.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "ProfileFile.h"
+#include "ProfileLayer.h"
 
 namespace {
 
@@ -153,6 +165,113 @@ void CheckKeptBytes(std::string_view original, std::string_view edited, const st
     if (!isAdded(rest)) Fail();
 }
 
+// The name of a header line, as the layer takes it: a line whose first
+// character other than a blank is '[', the name up to the first ']' (or the
+// line's end), blanks around it dropped; false for any other line.
+bool HeaderName(std::string_view line, std::size_t& nameAt, std::size_t& nameEnd) {
+  std::size_t at = 0;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  if (at == line.size() || line[at] != '[') return false;
+  std::size_t end = line.find(']', at + 1);
+  if (end == std::string_view::npos) end = line.size();
+  nameAt = at + 1;
+  while (nameAt < end && IsBlank(line[nameAt])) ++nameAt;
+  nameEnd = end;
+  while (nameEnd > nameAt && IsBlank(line[nameEnd - 1])) --nameEnd;
+  return true;
+}
+
+// Checks that edited is original with whole sections of a removed name taken
+// out (header to the next header) and the headers of renamed sections
+// changed between the name's first and last letter alone.
+void CheckRemovedAndRenamed(std::string_view original, std::string_view edited,
+                            const std::vector<std::string>& removed,
+                            const std::vector<std::pair<std::string, std::string>>& renamed) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (original.substr(0, 3) == kMark) {
+    if (edited.substr(0, 3) != kMark) Fail();
+    original.remove_prefix(3);
+    edited.remove_prefix(3);
+  }
+  bool inRemoved = false;
+  for (const Line& line : Lines(original)) {
+    std::size_t nameAt = 0, nameEnd = 0;
+    const bool header = HeaderName(line.text, nameAt, nameEnd);
+    const std::string_view name = header ? line.text.substr(nameAt, nameEnd - nameAt) : std::string_view();
+    if (header) {
+      inRemoved = false;
+      for (const std::string& gone : removed) inRemoved = inRemoved || SameName(gone, name);
+    }
+    if (inRemoved) continue;
+    const std::pair<std::string, std::string>* rename = nullptr;
+    for (const auto& pair : renamed)
+      if (header && rename == nullptr && SameName(pair.first, name)) rename = &pair;
+    if (rename == nullptr) {
+      const std::string whole = std::string(line.text) + std::string(line.end);
+      if (edited.substr(0, whole.size()) != whole) Fail();
+      edited.remove_prefix(whole.size());
+      continue;
+    }
+    const std::string_view before = line.text.substr(0, nameAt);
+    const std::string_view after = line.text.substr(nameEnd);
+    const std::string_view to = Trim(rename->second);
+    if (edited.substr(0, before.size()) != before || !SameName(edited.substr(before.size(), to.size()), to))
+      Fail();
+    edited.remove_prefix(before.size() + to.size());
+    const std::string rest = std::string(after) + std::string(line.end);
+    if (edited.substr(0, rest.size()) != rest) Fail();
+    edited.remove_prefix(rest.size());
+  }
+  if (!edited.empty()) Fail();
+}
+
+// A file of this process's own for the edits through the layer.
+const std::string& ScratchFile() {
+  static const std::string path = [] {
+    char name[] = "/tmp/profile-fuzz-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    return std::string(name);
+  }();
+  return path;
+}
+
+// The edits made in memory and through the layer on a file padded past the
+// size that the layer maps: committed, the file holds what memory holds.
+void CheckLargeCommit(const std::string& original, const std::vector<Operation>& ops,
+                      const std::vector<std::string>& removed,
+                      const std::vector<std::pair<std::string, std::string>>& renamed) {
+  // The layer's calls take names as C strings, which end at a NUL.
+  const auto holdsNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+  for (const Operation& op : ops)
+    if (holdsNul(op.section) || holdsNul(op.key) || holdsNul(op.value)) return;
+  for (const std::string& name : removed)
+    if (holdsNul(name)) return;
+  for (const auto& [from, to] : renamed)
+    if (holdsNul(from) || holdsNul(to)) return;
+  const std::string padded = original + "\n;" + std::string(70000, 'x') + "\n";
+  const char* const path = ScratchFile().c_str();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << padded;
+  }
+  if (Layer::OpenProfile(path, true) != ProfileStatus::Ok) return;  // not 8-bit text: never written
+  ProfileFile expected(padded);
+  for (const Operation& op : ops)
+    if (op.write && expected.Write(op.section, op.key, op.value) !=
+                        Layer::WriteProfileValue(op.section.c_str(), op.key.c_str(), op.value.c_str(), path))
+      Fail();
+  if (!removed.empty()) {
+    expected.Remove(removed);
+    if (!Layer::RemoveProfileSections(removed, path)) Fail();
+  }
+  if (!renamed.empty() && expected.Rename(renamed) != Layer::RenameProfileSections(renamed, path)) Fail();
+  if (Layer::CommitProfile(path) != ProfileStatus::Ok) Fail();
+  std::ifstream in(path, std::ios::binary);
+  const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (committed != expected.Contents()) Fail();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -162,9 +281,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Operation> ops;
   std::vector<std::string> removed;
   std::vector<std::pair<std::string, std::string>> renamed;
+  bool large = false;
   if (split != std::string_view::npos) {
     for (const std::string& line : Split(input.substr(split + 4), '\n')) {
       const std::vector<std::string> fields = Split(line, '\t');
+      if (fields.size() == 1 && fields[0] == "L") large = true;
       if (fields.size() == 2 && fields[0] == "D") removed.push_back(fields[1]);
       if (fields.size() == 3 && fields[0] == "M") renamed.emplace_back(fields[1], fields[2]);
       if (fields.size() == 3 && fields[0] == "R") ops.push_back({false, fields[1], fields[2], ""});
@@ -202,6 +323,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string edited = profile.Contents();
   if (removed.empty() && renamed.empty()) CheckKeptBytes(original, edited, written);
+  // Renames whose old names differ, as uninstall's always do.
+  bool distinct = true;
+  for (std::size_t i = 0; i < renamed.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j) distinct = distinct && !SameName(renamed[i].first, renamed[j].first);
+  if (written.empty() && distinct && !(removed.empty() && renamed.empty()))
+    CheckRemovedAndRenamed(original, edited, removed, renamed);
+  if (large) CheckLargeCommit(original, ops, removed, renamed);
   const ProfileFile reread(edited);
   for (const Operation& op : ops)
     if (reread.Read(op.section, op.key) != profile.Read(op.section, op.key)) Fail();
