@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   std::string unnamable;
   GetProgramArguments(argc, argv, args, unnamable);
-  const int code = RunCheck(args, out, errors);
+  const int code = RunCheck(args, TextEncoding::Utf8, out, errors);
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fwrite(errors.data(), 1, errors.size(), stderr);
   return code;

@@ -9,6 +9,24 @@
 
 #include "Platform.h"
 
+// text, in the code page, on the stream of handle: on a console in its
+// characters, which the console's own code page may lack; elsewhere (a
+// file, a pipe) as it is.
+void Write(const std::string& text, DWORD handle, FILE* stream) {
+  const HANDLE console = GetStdHandle(handle);
+  DWORD mode = 0;
+  const int size = static_cast<int>(text.size());
+  const int length = text.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  if (length > 0 && GetConsoleMode(console, &mode)) {
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), size, &wide[0], length);
+    DWORD written = 0;
+    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 // A console program. Started from the file manager, or with a folder
 // dropped onto it, it has a console of its own, which would close with it
 // before the report could be read: then it waits for Enter.
@@ -23,15 +41,15 @@ int main(int argc, char** argv) {
   std::string unnamable;
   int code = kCheckUsage;
   if (GetProgramArguments(argc, argv, args, unnamable))
-    code = RunCheck(args, out, errors);
+    code = RunCheck(args, TextEncoding::CodePage, out, errors);
   else if (unnamable.empty())
     errors = "check: the command line could not be read\n";
   else
     errors = "check: the name " + unnamable +
              " holds letters that this Windows cannot hand to the profile functions, and has no short name: "
              "rename it with plain letters\n";
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fwrite(errors.data(), 1, errors.size(), stderr);
+  Write(out, STD_OUTPUT_HANDLE, stdout);
+  Write(errors, STD_ERROR_HANDLE, stderr);
   DWORD processes[2];
   DWORD mode = 0;
   if (GetConsoleProcessList(processes, 2) == 1 && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) {

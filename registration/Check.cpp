@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -52,6 +54,20 @@ std::string Escaped(std::string_view text) {
 void Print(std::string& out, std::string_view line) { out += Escaped(line) + "\n"; }
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string_view SimulatorValue(std::string_view read) {
+  return ParseValue(read.substr(0, std::min(read.find(';'), read.find("//"))));
+}
+
+namespace {
+TextEncoding shownEncoding = TextEncoding::Utf8;  // set once, as the run starts
+}  // namespace
+
+void SetShownEncoding(TextEncoding encoding) { shownEncoding = encoding; }
+
+std::string Shown(std::string_view text, TextEncoding encoding) {
+  return ConvertText(std::string(text), encoding, shownEncoding);
+}
 
 // The number of single-letter edits that turn a into b, or limit + 1 once
 // it is past limit.
@@ -185,8 +201,39 @@ const FolderEntry* FindPlain(const std::vector<FolderEntry>& entries, std::strin
   return Find(entries, {FoldedName(name, TextEncoding::Utf8)}, isFolder);
 }
 
+Listing::Listing(std::vector<FolderEntry> entries) : entries_(std::move(entries)) {
+  byName_.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    Firsts& firsts = byName_[FoldedName(entries_[i].name, ClassifyText(entries_[i].name))];
+    std::size_t& first = entries_[i].isFolder ? firsts.folder : firsts.file;
+    first = std::min(first, i);
+  }
+}
+
+const FolderEntry* Listing::Find(const std::vector<std::u32string>& sought, bool isFolder) const {
+  std::size_t first = SIZE_MAX;
+  for (const std::u32string& name : sought)
+    if (const auto found = byName_.find(name); found != byName_.end())
+      first = std::min(first, isFolder ? found->second.folder : found->second.file);
+  return first == SIZE_MAX ? nullptr : &entries_[first];
+}
+
+const Listing* Listings::Of(const std::string& folder) {
+  const auto [at, isNew] = held_.emplace(folder, nullptr);
+  if (isNew) {
+    std::vector<FolderEntry> entries;
+    if (ListFolder(folder.c_str(), entries)) at->second = std::make_unique<Listing>(std::move(entries));
+  }
+  return at->second.get();
+}
+
 std::string Joined(const std::string& folder, const std::string& name) {
   return folder + kPathSeparator + name;
+}
+
+std::string FileName(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  return folder == "." ? path : path.substr(folder.size());
 }
 
 // path as its user knows it (PlainPath), where that names the same file as
@@ -251,13 +298,23 @@ void NotRead(const Opened& file, const char* unchecked, Findings& findings) {
 
 constexpr const char* kImages[] = {".bmp", ".dds", ".tga", ".png", ".jpg", ".jpeg"};
 
+// The picture of a livery in the simulator's list of aircraft
+// (thumbnail.jpg, thumbnail_small.jpg): no texture of the model.
+bool IsThumbnail(const std::string& name) {
+  return name.size() >= 9 && EqualsNoCase(name.substr(0, 9), "thumbnail");
+}
+
+bool IsImage(const FolderEntry& entry) {
+  const std::size_t dot = entry.name.rfind('.');
+  return !entry.isFolder && dot != std::string::npos &&
+         std::any_of(std::begin(kImages), std::end(kImages),
+                     [&](const char* image) { return EqualsNoCase(entry.name.substr(dot), image); });
+}
+
+// Images that the simulator reads as textures: a thumbnail is none.
 bool HoldsImages(const std::vector<FolderEntry>& entries) {
-  return std::any_of(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
-    const std::size_t dot = entry.name.rfind('.');
-    return !entry.isFolder && dot != std::string::npos &&
-           std::any_of(std::begin(kImages), std::end(kImages),
-                       [&](const char* image) { return EqualsNoCase(entry.name.substr(dot), image); });
-  });
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const FolderEntry& entry) { return IsImage(entry) && !IsThumbnail(entry.name); });
 }
 
 // The livery as check holds it: its two files, its aircraft's folder and
@@ -280,13 +337,39 @@ struct Livery {
   std::string Value(const char* key) const {
     return AsReadBack(ReadLiveryValue(ini.path.c_str(), key, aircraft.path.c_str()));
   }
+  // The value as the simulator reads it there, which it looks for.
+  std::string Sought(const char* key) const { return std::string(SimulatorValue(Value(key))); }
   TextEncoding ValueEncoding() const { return ProfileEncoding(aircraft.path.c_str()); }
   // The value as livery.ini spells it, for the findings.
   std::string Said(const char* key) const {
     const auto found = first.find(key);
-    return found == first.end() ? std::string() : AsReadBack(std::string(found->second->value));
+    return found == first.end()
+               ? std::string()
+               : Shown(SimulatorValue(AsReadBack(std::string(found->second->value))), ini.encoding);
   }
 };
+
+// A comment behind a value that setup gives each entry's suffix: setup
+// writes `title=My Livery ; by me Full`, and the simulator, which drops
+// the comment, reads both entries' titles as `My Livery`.
+void CheckCommentBeforeSuffix(const ProfileFile::KeyLine& key, const std::string& file,
+                              const ProfileFile& profile, TextEncoding encoding, Findings& findings) {
+  if (key.value.find(';') == std::string_view::npos && key.value.find("//") == std::string_view::npos) return;
+  std::string suffixes;
+  for (const Variant& variant : VariantTable) {
+    const char* suffix = EqualsNoCase(key.name, "title")     ? variant.title
+                         : EqualsNoCase(key.name, "ui_type") ? variant.uiType
+                         : EqualsNoCase(key.name, "model")   ? variant.model
+                                                             : "";
+    if (*suffix != '\0') suffixes += (suffixes.empty() ? "" : " and ") + Quoted(suffix);
+  }
+  if (suffixes.empty()) return;
+  findings.Add(kWarning, file, profile.LineAt(key.at),
+               "the value of " + Quoted(key.name) + " holds a comment, and setup writes " + suffixes +
+                   " behind it: the simulator drops them with the comment and reads both entries' " +
+                   std::string(key.name) + " as " + Quoted(Shown(SimulatorValue(key.value), encoding)) +
+                   "; put the comment on a line of its own");
+}
 
 // Everything about livery.ini on its own; false when it holds no entry.
 bool CheckDescription(Livery& livery, Findings& findings) {
@@ -349,6 +432,7 @@ bool CheckDescription(Livery& livery, Findings& findings) {
     else if (trimmed.size() != key.value.size())
       findings.Add(kNote, file, profile.LineAt(key.at),
                    "the value of " + Quoted(key.name) + " is in quotes: it reads back without them");
+    CheckCommentBeforeSuffix(key, file, profile, livery.ini.encoding, findings);
     if (converted) {
       const std::string value(key.value);
       const std::string arrives = ConvertText(value, TextEncoding::Utf8, TextEncoding::CodePage);
@@ -375,21 +459,49 @@ bool CheckDescription(Livery& livery, Findings& findings) {
 // The rules below hold one entry's value against the aircraft's folder, as
 // the simulator loads that entry, whichever file gives the value.
 
-// A texture folder's texture.cfg: each fallback folder that it names,
-// where the simulator looks for it, relative to the texture folder. A
-// fallback that leads out of the aircraft's folder (to the simulator's
-// shared textures) or is absolute cannot be seen from here and is left be.
-void CheckFallbacks(const std::string& aircraftFolder, const std::string& textureName,
-                    const FolderEntry& config, Findings& findings) {
+// A fallback of a texture.cfg, as its line reads.
+struct Fallback {
+  std::size_t line;
+  std::string key;
+  std::string value;
+};
+
+// What a texture.cfg's fallbacks lead to: the folders found, and those
+// that are not there. A fallback that leads out of the aircraft's folder
+// (to the simulator's shared textures) or is absolute cannot be seen from
+// here: it may give textures, and is left be.
+struct Fallbacks {
+  bool read = false;
+  std::string file;  // the texture.cfg, as its user knows it
+  bool someFound = false;
+  bool someUnseen = false;
+  std::vector<Fallback> missing;
+};
+
+// Each fallback folder that a texture folder's texture.cfg names, where
+// the simulator looks for it, relative to the texture folder. Each folder
+// on the way is listed once for all the fallbacks of the aircraft.
+Fallbacks ReadFallbacks(const std::string& aircraftFolder, const std::string& textureName,
+                        const FolderEntry& config, Listings& listings, const Reached& reached,
+                        Findings& findings) {
+  Fallbacks fallbacks;
   const Opened textureConfig = Open(Joined(Joined(aircraftFolder, textureName), config.name));
   const Closing closing{textureConfig};
+  fallbacks.file = textureConfig.shown;
   const ProfileFile* profile = textureConfig.Profile();
-  if (profile == nullptr) return NotRead(textureConfig, "its fallback folders were not checked", findings);
+  if (profile == nullptr) {
+    NotRead(textureConfig, "its fallback folders were not checked", findings);
+    return fallbacks;
+  }
+  fallbacks.read = true;
   for (const ProfileFile::KeyLine& key : profile->KeysOf("fltsim")) {
-    if (key.name.size() <= 9 || !EqualsNoCase(key.name.substr(0, 9), "fallback.") || key.value.empty())
+    if (key.name.size() <= 9 || !EqualsNoCase(key.name.substr(0, 9), "fallback.")) continue;
+    const std::string_view value = SimulatorValue(key.value);
+    if (value.empty()) continue;
+    if (value[0] == '\\' || value[0] == '/' || (value.size() > 1 && value[1] == ':')) {
+      fallbacks.someUnseen = true;
       continue;
-    const std::string_view value = key.value;
-    if (value[0] == '\\' || value[0] == '/' || (value.size() > 1 && value[1] == ':')) continue;
+    }
     // The folders on the way, from the aircraft's folder down.
     std::vector<std::string> parts{textureName};
     bool outside = false;
@@ -406,45 +518,84 @@ void CheckFallbacks(const std::string& aircraftFolder, const std::string& textur
       }
       at = end + 1;
     }
-    if (outside) continue;
+    if (outside) {
+      fallbacks.someUnseen = true;
+      continue;
+    }
     std::string folder = aircraftFolder;
     bool found = true;
     for (const std::string& part : parts) {
-      std::vector<FolderEntry> entries;
-      const FolderEntry* next = nullptr;
-      if (ListFolder(folder.c_str(), entries))
-        next = Find(entries, SoughtName(part, textureConfig.encoding), true);
+      const Listing* listing = listings.Of(folder);
+      const FolderEntry* next =
+          listing == nullptr ? nullptr : listing->Find(SoughtName(part, textureConfig.encoding), true);
       if (next == nullptr) {
         found = false;
         break;
       }
+      if (folder == aircraftFolder && reached) reached(next->name);
       folder = Joined(folder, next->name);
     }
-    if (!found)
-      findings.Add(kWarning, textureConfig.shown, profile->LineAt(key.at),
-                   Quoted(key.name) + " is " + Quoted(value) + ", but no such folder is there, seen from " +
-                       textureName + ": the simulator finds no textures in it");
+    if (found)
+      fallbacks.someFound = true;
+    else
+      fallbacks.missing.push_back({profile->LineAt(key.at), std::string(key.name), std::string(value)});
   }
+  return fallbacks;
 }
 
-// The texture folder that an entry names, as found in the aircraft's
-// folder: what the simulator can read from it. own: it is the livery's
-// own folder, which holds nothing else of use.
+// Where a livery's textures lie one level down (unpacked so, or kept in a
+// folder of their own), or its folder holds only its thumbnail: said
+// beside the finding that the folder holds no texture.
+std::string WhyNoImages(const std::string& folder, const std::vector<FolderEntry>& held) {
+  std::string why;
+  for (const FolderEntry& entry : held)
+    if (!entry.isFolder && IsThumbnail(entry.name) && IsImage(entry)) {
+      why += "; " + entry.name + " is the picture in the simulator's list of aircraft, not a texture";
+      break;
+    }
+  for (const FolderEntry& entry : held) {
+    std::vector<FolderEntry> below;
+    if (!entry.isFolder || !ListFolder(Joined(folder, entry.name).c_str(), below) || !HoldsImages(below))
+      continue;
+    why += "; its images are one level down, in " + entry.name + ": move them up into the folder";
+    break;
+  }
+  return why;
+}
+
 void CheckTextureFolder(const std::string& aircraftFolder, const FolderEntry& texture, bool own,
-                        const Place& at, Findings& findings) {
-  std::vector<FolderEntry> held;
+                        const Place& at, Listings& listings, Findings& findings, const Reached& reached) {
   const std::string folder = Joined(aircraftFolder, texture.name);
-  if (!ListFolder(folder.c_str(), held)) return NotListed(folder, "its textures were not checked", findings);
+  const Listing* listing = listings.Of(folder);
+  if (listing == nullptr) return NotListed(folder, "its textures were not checked", findings);
+  const std::vector<FolderEntry>& held = listing->Entries();
+  const bool images = HoldsImages(held);
+  const Severity untextured = own ? kError : kWarning;
   const FolderEntry* config = FindPlain(held, "texture.cfg", false);
   if (config != nullptr) {
-    CheckFallbacks(aircraftFolder, texture.name, *config, findings);
+    const Fallbacks fallbacks =
+        ReadFallbacks(aircraftFolder, texture.name, *config, listings, reached, findings);
+    if (!fallbacks.read) return;
+    // The simulator takes a texture from the first place that has it: a
+    // missing fallback costs nothing where the folder or another fallback
+    // may give the textures.
+    const bool given = images || fallbacks.someFound || fallbacks.someUnseen;
+    for (const Fallback& fallback : fallbacks.missing)
+      findings.Add(given ? kNote : untextured, fallbacks.file, fallback.line,
+                   Quoted(fallback.key) + " is " + Quoted(fallback.value) +
+                       ", but no such folder is there, seen from " + texture.name +
+                       (given ? ": the simulator takes the textures from the others"
+                              : ": the simulator finds no textures in it, nor anywhere else, and the livery "
+                                "would show without its textures"));
+    if (given || !fallbacks.missing.empty()) return;
+  } else if (images) {
     return;
   }
-  if (HoldsImages(held)) return;
-  findings.Add(own ? kError : kWarning, at.file, at.line,
+  findings.Add(untextured, at.file, at.line,
                "the folder " + texture.name +
                    " holds no image that the simulator reads (.bmp, .dds, .tga, .png, .jpg) and no "
-                   "texture.cfg that sends it elsewhere: the livery would show without its textures");
+                   "texture.cfg that sends it elsewhere: the livery would show without its textures" +
+                   WhyNoImages(folder, held));
 }
 
 // A model folder: its model.cfg and the model file that its normal= names,
@@ -487,7 +638,7 @@ std::unordered_set<std::string> AircraftValues(const Livery& livery, const char*
   for (int number = 0;; ++number) {
     const std::string section = EntrySectionName(number);
     if (profile->Read(section, "title").empty()) break;
-    values.insert(AsReadBack(std::string(profile->Read(section, key))));
+    values.insert(std::string(SimulatorValue(profile->Read(section, key))));
   }
   return values;
 }
@@ -495,40 +646,46 @@ std::unordered_set<std::string> AircraftValues(const Livery& livery, const char*
 // What the entries name in the aircraft's folder: the flight model, the
 // model, textures, panel and sound, as the simulator looks for them. Each
 // rule holds one entry's values against the folder, as the simulator
-// loads that entry.
+// loads that entry; a value that is a path is not looked for.
 void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& present, Findings& findings) {
   const TextEncoding encoding = livery.ValueEncoding();
   const auto folderFor = [](const char* stem, const std::string& value) {
     return value.empty() ? std::string(stem) : std::string(stem) + "." + value;
   };
   const std::string& file = livery.ini.shown;
+  Listings listings;
+  const Listing aircraftListing(present);
 
-  const std::string sim = livery.Value("sim");
+  const std::string sim = livery.Sought("sim");
   const std::string simSaid = livery.Said("sim");
-  if (!sim.empty() && Find(present, SoughtName(sim + ".air", encoding), false) == nullptr)
+  if (!sim.empty() && !IsPath(sim) &&
+      aircraftListing.Find(SoughtName(sim + ".air", encoding), false) == nullptr)
     findings.Add(kError, file, livery.LineOf("sim"),
                  "'sim' is " + Quoted(simSaid) + ", but the aircraft's folder holds no " + simSaid +
                      ".air: the aircraft would not load");
 
-  const std::string model = livery.Value("model");
+  const std::string model = livery.Sought("model");
   const std::string modelSaid = livery.Said("model");
-  if (const FolderEntry* found = Find(present, SoughtName(folderFor("model", model), encoding), true))
-    CheckModelFolder(livery.aircraftFolder, *found, kError, "the aircraft would not load",
-                     {file, livery.LineOf("model")}, findings);
-  else
-    findings.Add(kError, file, livery.LineOf("model"),
-                 "'model' is " + Quoted(modelSaid) + ", but the aircraft's folder holds no folder " +
-                     folderFor("model", modelSaid) + ": the aircraft would not load");
-  const std::string model2D = modelSaid + VariantTable[1].model;
-  if (const FolderEntry* found =
-          Find(present, SoughtName("model." + model + VariantTable[1].model, encoding), true))
-    CheckModelFolder(livery.aircraftFolder, *found, kWarning, "the 2D-only entry would not load",
-                     {file, livery.LineOf("model")}, findings);
-  else
-    findings.Add(kWarning, file, livery.LineOf("model"),
-                 "the 2D-only entry's model is " + Quoted(model2D) +
-                     ", but the aircraft's folder holds no folder model." + model2D +
-                     ": that entry would not load");
+  if (!IsPath(model)) {
+    if (const FolderEntry* found =
+            aircraftListing.Find(SoughtName(folderFor("model", model), encoding), true))
+      CheckModelFolder(livery.aircraftFolder, *found, kError, "the aircraft would not load",
+                       {file, livery.LineOf("model")}, findings);
+    else
+      findings.Add(kError, file, livery.LineOf("model"),
+                   "'model' is " + Quoted(modelSaid) + ", but the aircraft's folder holds no folder " +
+                       folderFor("model", modelSaid) + ": the aircraft would not load");
+    const std::string model2D = modelSaid + VariantTable[1].model;
+    if (const FolderEntry* found =
+            aircraftListing.Find(SoughtName("model." + model + VariantTable[1].model, encoding), true))
+      CheckModelFolder(livery.aircraftFolder, *found, kWarning, "the 2D-only entry would not load",
+                       {file, livery.LineOf("model")}, findings);
+    else
+      findings.Add(kWarning, file, livery.LineOf("model"),
+                   "the 2D-only entry's model is " + Quoted(model2D) +
+                       ", but the aircraft's folder holds no folder model." + model2D +
+                       ": that entry would not load");
+  }
 
   // The livery's own folder, where it is one of the aircraft's texture folders.
   FileSnapshot ownIni{};
@@ -537,7 +694,8 @@ void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& p
     for (const FolderEntry& entry : present) {
       FileSnapshot ini{};
       if (entry.isFolder && entry.name.size() > 8 && EqualsNoCase(entry.name.substr(0, 8), "texture.") &&
-          SnapshotFile(Joined(Joined(livery.aircraftFolder, entry.name), "livery.ini").c_str(), ini) &&
+          SnapshotFile(Joined(Joined(livery.aircraftFolder, entry.name), FileName(livery.ini.path)).c_str(),
+                       ini) &&
           ini.device == ownIni.device && ini.identity == ownIni.identity)
         own = &entry;
     }
@@ -546,9 +704,14 @@ void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& p
 
   const std::string texture = livery.Said("texture");
   const std::string textureFolder = folderFor("texture", texture);
+  const std::string textureSought = livery.Sought("texture");
   const FolderEntry* textures =
-      Find(present, SoughtName(folderFor("texture", livery.Value("texture")), encoding), true);
-  if (textures == nullptr) {
+      IsPath(textureSought)
+          ? nullptr
+          : aircraftListing.Find(SoughtName(folderFor("texture", textureSought), encoding), true);
+  if (IsPath(textureSought)) {
+    // Another aircraft's textures, reached by a path: not looked for.
+  } else if (textures == nullptr) {
     std::string text = "'texture' is " + Quoted(texture) + ", but the aircraft's folder holds no folder " +
                        textureFolder + ": the livery would show without its textures";
     if (own != nullptr && ownImages)
@@ -559,32 +722,36 @@ void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& p
               ", not from here: name this folder " + textureFolder;
     findings.Add(kError, file, livery.LineOf("texture"), text);
   } else {
-    if (own != nullptr && own != textures && ownImages)
+    if (own != nullptr && own->name != textures->name && ownImages)
       findings.Add(kWarning, file, livery.LineOf("texture"),
                    "'texture' is " + Quoted(texture) + ", but this livery's images are in its own folder " +
                        own->name + ": the simulator would show it in the paint of " + textures->name +
                        "; did you mean texture=" + own->name.substr(8) + "?");
-    CheckTextureFolder(livery.aircraftFolder, *textures, own == textures, {file, livery.LineOf("texture")},
-                       findings);
+    CheckTextureFolder(livery.aircraftFolder, *textures, own != nullptr && own->name == textures->name,
+                       {file, livery.LineOf("texture")}, listings, findings);
   }
 
+  // The folders are folded once for all the values, which may be as many
+  // as the entries.
+  std::unordered_set<std::u32string> folders;
+  for (const FolderEntry& entry : present)
+    if (entry.isFolder) folders.insert(FoldedName(entry.name, ClassifyText(entry.name)));
   for (const char* stem : {"panel", "sound"}) {
-    if (Find(present, SoughtName(folderFor(stem, livery.Value(stem)), encoding), true) != nullptr) continue;
+    const std::string sought = livery.Sought(stem);
+    if (IsPath(sought) ||
+        aircraftListing.Find(SoughtName(folderFor(stem, sought), encoding), true) != nullptr)
+      continue;
     const std::string value = livery.Said(stem);
     // An aircraft whose own entries lack the folder just as well (many an
     // AI aircraft has no panel and no sound) works without it.
-    // The folders are folded once for all the values, which may be as many
-    // as the entries.
-    std::unordered_set<std::u32string> folders;
-    for (const FolderEntry& entry : present)
-      if (entry.isFolder) folders.insert(FoldedName(entry.name, ClassifyText(entry.name)));
     const std::unordered_set<std::string> theirs = AircraftValues(livery, stem);
     const bool aircraftHasOne =
         livery.aircraft.Profile() == nullptr ||
         std::any_of(theirs.begin(), theirs.end(), [&](const std::string& name) {
-          const std::vector<std::u32string> sought =
+          if (IsPath(name)) return false;
+          const std::vector<std::u32string> forms =
               SoughtName(folderFor(stem, name), livery.aircraft.encoding);
-          return std::any_of(sought.begin(), sought.end(),
+          return std::any_of(forms.begin(), forms.end(),
                              [&](const std::u32string& folded) { return folders.count(folded) != 0; });
         });
     std::string text = Quoted(stem) + " is " + Quoted(value) +
@@ -600,7 +767,7 @@ Entries EntriesRead(const ProfileFile& profile, int& firstFree) {
   for (firstFree = 0;; ++firstFree) {
     const std::string_view title = profile.Read(EntrySectionName(firstFree), "title");
     if (title.empty()) break;
-    entries.push_back({firstFree, title.substr(0, kReadLimit)});
+    entries.push_back({firstFree, SimulatorValue(title.substr(0, kReadLimit))});
   }
   return entries;
 }
@@ -630,9 +797,9 @@ void CheckEntryHeaders(const Opened& aircraft, int firstFree, const PastGap& pas
 
 namespace {
 
-// The title of entry number as a read gives it.
+// The title of entry number as the simulator reads it.
 std::string_view TitleOf(const ProfileFile& profile, int number) {
-  return profile.Read(EntrySectionName(number), "title").substr(0, kReadLimit);
+  return SimulatorValue(profile.Read(EntrySectionName(number), "title").substr(0, kReadLimit));
 }
 
 // What check learns of aircraft.cfg's entries as setup's walk reads them,
@@ -659,7 +826,7 @@ class EntriesSeen {
   // reads beyond the gap, where the simulator never looks: that is left out.
   void See(int number, std::string_view title) {
     if (static_cast<std::size_t>(number) != hashes_.size()) return;
-    hashes_.push_back(static_cast<std::uint32_t>(FoldedHash{}(title)));
+    hashes_.push_back(static_cast<std::uint32_t>(FoldedHash{}(SimulatorValue(title))));
     if (std::any_of(std::begin(titles_), std::end(titles_),
                     [&](const std::string& theirs) { return IsVariantTitle(title, theirs); }))
       ours_.push_back(number);
@@ -729,13 +896,15 @@ void CheckEntries(const Opened& aircraft, const EntriesSeen& seen, const std::st
   for (const EntriesSeen::Notable& entry : seen.Notables()) {
     const std::string_view title = TitleOf(profile, entry.number);
     if (entry.ours) {
-      const std::string_view theirs = profile.Read(EntrySectionName(entry.number), "texture");
+      const std::string_view theirs = SimulatorValue(profile.Read(EntrySectionName(entry.number), "texture"));
       // Check cannot tell the livery's own earlier release from another
       // livery that took its title: both readings are said.
-      if (!EqualsNoCase(theirs, texture))
+      if (!EqualsNoCase(theirs, SimulatorValue(texture)))
         findings.Add(kWarning, file, HeaderLine(profile, entry.number),
-                     Header(entry.number) + " carries this livery's title " + Quoted(title) +
-                         " with 'texture' " + Quoted(theirs) + ", not " + Quoted(texture) +
+                     Header(entry.number) + " carries this livery's title " +
+                         Quoted(Shown(title, aircraft.encoding)) + " with 'texture' " +
+                         Quoted(Shown(theirs, aircraft.encoding)) + ", not " +
+                         Quoted(Shown(SimulatorValue(texture), aircraft.encoding)) +
                          ": if it is an earlier version of this livery, setup brings it up to date in place; "
                          "if it is another livery's, give this livery a title of its own");
       else
@@ -743,8 +912,8 @@ void CheckEntries(const Opened& aircraft, const EntriesSeen& seen, const std::st
     }
     if (entry.firstOfTitle != entry.number)
       findings.Add(kWarning, file, HeaderLine(profile, entry.number),
-                   Header(entry.number) + " has the title " + Quoted(title) + " of " +
-                       Header(entry.firstOfTitle) + ": the simulator shows only one of them");
+                   Header(entry.number) + " has the title " + Quoted(Shown(title, aircraft.encoding)) +
+                       " of " + Header(entry.firstOfTitle) + ": the simulator shows only one of them");
   }
   if (!registered.empty()) findings.Add(kNote, file, 0, "the livery is registered already, in " + registered);
 
@@ -776,13 +945,13 @@ void CheckOtherAircraft(const Opened& aircraft, const std::string& aircraftFolde
     if (!folder.isFolder) continue;
     const std::string path = Joined(parent, folder.name);
     std::vector<FolderEntry> held;
-    const FolderEntry* config = nullptr;
     if (!ListFolder(path.c_str(), held)) {
       NotListed(path, "the livery's titles were not held against an aircraft.cfg in it", findings);
       continue;
     }
-    if ((config = FindPlain(held, "aircraft.cfg", false)) == nullptr) continue;
-    const std::string configPath = Joined(path, config->name);
+    std::string spelled;
+    if (SpellingIn(held, "aircraft.cfg", spelled) == Spelling::Absent) continue;
+    const std::string configPath = Joined(path, spelled);
     FileSnapshot stands{};
     if (SnapshotFile(configPath.c_str(), stands) && stands.device == own.device &&
         stands.identity == own.identity)
@@ -792,17 +961,18 @@ void CheckOtherAircraft(const Opened& aircraft, const std::string& aircraftFolde
     const ProfileFile* profile = other.Profile();
     if (profile == nullptr) {
       findings.Add(kNote, other.shown, 0,
-                   "this aircraft's " + config->name +
+                   "this aircraft's " + spelled +
                        " could not be read: the livery's titles were not held against its entries");
       continue;
     }
     int firstFree = 0;
     for (const Entry& entry : EntriesRead(*profile, firstFree))
       for (const std::string& title : titles)
-        if (EqualsNoCase(ConvertText(std::string(entry.title), other.encoding, aircraft.encoding), title)) {
+        if (EqualsNoCase(ConvertText(std::string(entry.title), other.encoding, aircraft.encoding),
+                         SimulatorValue(title))) {
           findings.Add(kWarning, other.shown, HeaderLine(*profile, entry.number),
                        Header(entry.number) + " of this aircraft has the livery's title " +
-                           Quoted(entry.title) +
+                           Quoted(Shown(entry.title, other.encoding)) +
                            ": a title must be unique among all the simulator's aircraft");
           break;
         }
@@ -817,8 +987,8 @@ void Preview(const VariantPlan (&plan)[kVariantCount], const std::string (&title
   for (std::size_t v = 0; v < kVariantCount; ++v) {
     const VariantPlan& variant = plan[v];
     const std::string section = EntrySectionName(variant.entry);
-    std::string line =
-        "setup would put " + Quoted(titles[v]) + " into [" + section + "] of " + aircraft.shown + ", ";
+    std::string line = "setup would put " + Quoted(Shown(titles[v], aircraft.encoding)) + " into [" +
+                       section + "] of " + aircraft.shown + ", ";
     if (!variant.inPlace)
       line += "a new entry";
     else if (variant.writes.empty())
@@ -837,6 +1007,43 @@ void Preview(const VariantPlan (&plan)[kVariantCount], const std::string (&title
   }
 }
 
+// Several files of one name in different case, none spelled exactly so:
+// setup refuses to guess, as Windows would take any of them.
+std::string SpelledTwice(const char* name, int code) {
+  return std::string("several files here are named ") + name +
+         " in different case, and none exactly so: setup would end with " + std::to_string(code) +
+         "; keep the one that belongs here and delete the others";
+}
+
+// folder as a full path, as setup finds its own folder; a relative one
+// taken from the current folder.
+std::string FullFolder(const std::string& folder) {
+  if (IsPathSeparator(folder[0]) || (folder.size() > 1 && folder[1] == ':')) return PlainPath(folder);
+  std::error_code failed;
+  const std::string current = std::filesystem::current_path(failed).string();
+  return failed ? PlainPath(folder) : PlainPath(Joined(current, folder));
+}
+
+// What would end setup's run with a code other than 0, where the files are
+// sound: the paths that it forms from its folder too long (1), or
+// aircraft.cfg read-only where setup has something to write (4).
+void CheckSetupWouldEnd(const Livery& livery, const VariantPlan (&plan)[kVariantCount], Findings& findings) {
+  const std::string full = FullFolder(livery.folder);
+  if (!RunPathsFit(full))
+    findings.Add(kError, PlainPath(livery.folder), 0,
+                 "the paths that setup forms from this folder's, of " + std::to_string(full.size()) +
+                     " characters, are too long for the profile functions: setup would end with " +
+                     std::to_string(kProgramPathUnusable) + "; move the aircraft to a shorter path");
+  FileSnapshot stands{};
+  const bool writes = std::any_of(std::begin(plan), std::end(plan),
+                                  [](const VariantPlan& variant) { return !variant.writes.empty(); });
+  if (writes && SnapshotFile(livery.aircraft.path.c_str(), stands) && stands.readOnly)
+    findings.Add(kError, livery.aircraft.shown, 0,
+                 FileName(livery.aircraft.path) + " is read-only: setup would end with " +
+                     std::to_string(kAircraftNotWritable) +
+                     " and change nothing; clear the read-only mark, then start setup");
+}
+
 void CheckLivery(const std::string& folder, bool verbose, std::string& out, Counts& counts) {
   Findings findings{out, counts};
   Livery livery;
@@ -845,8 +1052,13 @@ void CheckLivery(const std::string& folder, bool verbose, std::string& out, Coun
   // linked in from elsewhere belongs to the aircraft it was linked into.
   livery.aircraftFolder = PlainPath(Joined(folder, ".."));
   if (livery.aircraftFolder.empty()) livery.aircraftFolder = ".";
-  livery.ini = Open(Joined(folder, "livery.ini"));
-  livery.aircraft = Open(Joined(livery.aircraftFolder, "aircraft.cfg"));
+  // Each file as setup finds it, whatever case its name is spelled in.
+  std::string iniPath = Joined(folder, "livery.ini");
+  std::string aircraftPath = Joined(livery.aircraftFolder, "aircraft.cfg");
+  const bool iniSeveral = FindSpelling(iniPath) == Spelling::Several;
+  const bool aircraftSeveral = FindSpelling(aircraftPath) == Spelling::Several;
+  livery.ini = Open(iniPath);
+  livery.aircraft = Open(aircraftPath);
   const Closing closeIni{livery.ini};
   const Closing closeAircraft{livery.aircraft};
   livery.aircraftShown = FolderOf(livery.aircraft.shown);
@@ -861,7 +1073,8 @@ void CheckLivery(const std::string& folder, bool verbose, std::string& out, Coun
                  "it is missing, or it is no folder)");
 
   const std::string liveryUnreadable =
-      Unreadable(livery.ini, "livery.ini is missing or is not a readable file");
+      iniSeveral ? SpelledTwice("livery.ini", kLiveryMissing)
+                 : Unreadable(livery.ini, "livery.ini is missing or is not a readable file");
   if (!liveryUnreadable.empty()) findings.Add(kError, livery.ini.shown, 0, liveryUnreadable);
   const FolderEntry* simConfig = listed && livery.aircraft.status == ProfileStatus::Missing
                                      ? FindPlain(present, "sim.cfg", false)
@@ -873,9 +1086,12 @@ void CheckLivery(const std::string& folder, bool verbose, std::string& out, Coun
                      "enter its entries into " +
                      simConfig->name + " by hand");
   const std::string aircraftUnreadable =
-      Unreadable(livery.aircraft,
-                 "aircraft.cfg is missing one folder up or is not a readable file: the livery folder belongs "
-                 "inside the aircraft's folder");
+      aircraftSeveral
+          ? SpelledTwice("aircraft.cfg", kAircraftMissing)
+          : Unreadable(
+                livery.aircraft,
+                "aircraft.cfg is missing one folder up or is not a readable file: the livery folder belongs "
+                "inside the aircraft's folder");
   if (!aircraftUnreadable.empty() && simConfig == nullptr)
     findings.Add(kError, livery.aircraft.shown, 0, aircraftUnreadable);
 
@@ -892,6 +1108,7 @@ void CheckLivery(const std::string& folder, bool verbose, std::string& out, Coun
                 [&seen](int number, std::string_view title) { seen.See(number, title); });
     CheckEntries(livery.aircraft, seen, livery.Value("texture"), findings);
     CheckOtherAircraft(livery.aircraft, livery.aircraftFolder, titles, findings);
+    CheckSetupWouldEnd(livery, plan, findings);
     Preview(plan, titles, livery.aircraft, verbose, out);
   }
 }
@@ -904,7 +1121,58 @@ std::string Counted(int count, const char* what) {
 
 using namespace check_rules;
 
-int RunCheck(const std::vector<std::string>& args, std::string& out, std::string& errors) {
+namespace {
+
+// True where nothing stands at path: the nearest folder above it that can
+// be listed lacks the next name on the way. A folder that cannot be listed
+// is no proof, and is left to the scopes, which say so.
+bool NothingAt(const std::string& path) {
+  std::string at = PlainPath(path);
+  while (at.size() > 1 && IsPathSeparator(at.back())) at.pop_back();
+  for (;;) {
+    const std::string folder = FolderOf(at);
+    const std::string name = FileName(at);
+    if (name.empty() || name == "." || name == ".." || name == at.substr(0, 2)) return false;
+    std::vector<FolderEntry> entries;
+    if (ListFolder(folder.c_str(), entries))
+      return std::none_of(entries.begin(), entries.end(),
+                          [&](const FolderEntry& entry) { return EqualsNoCase(entry.name, name); });
+    if (folder == "." || folder.size() >= at.size()) return false;
+    at = folder;
+    while (at.size() > 1 && IsPathSeparator(at.back())) at.pop_back();
+  }
+}
+
+// The folder that a FOLDER argument stands for, or a line that says why it
+// stands for none: a file of the two that check reads stands for the
+// folder that holds it, as a user may drop aircraft.cfg onto check.
+bool TakeFolder(std::string& folder, std::string& why) {
+  std::vector<FolderEntry> entries;
+  if (ListFolder(folder.c_str(), entries)) return true;
+  FileSnapshot file{};
+  if (SnapshotFile(folder.c_str(), file)) {
+    const std::string name = FileName(folder);
+    if (EqualsNoCase(name, "aircraft.cfg") || EqualsNoCase(name, "livery.ini")) {
+      folder = FolderOf(folder);
+      while (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
+      return true;
+    }
+    why = "check: " + Escaped(folder) +
+          " is a file, not a folder: name the livery's folder, the aircraft's or the simulator's\n";
+    return false;
+  }
+  if (!NothingAt(folder)) return true;
+  why = "check: " + Escaped(folder) +
+        " does not exist: name the livery's folder, the aircraft's or the "
+        "simulator's\n";
+  return false;
+}
+
+}  // namespace
+
+int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::string& out,
+             std::string& errors) {
+  SetShownEncoding(shown);
   bool strict = false;
   bool verbose = false;
   bool options = true;
@@ -941,11 +1209,16 @@ int RunCheck(const std::vector<std::string>& args, std::string& out, std::string
     if (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
     folders.push_back(folder);
   }
-  Counts counts;
-  for (std::string folder : folders) {
+  for (std::string& folder : folders) {
     while (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
-    CheckScope(folder, verbose, out, counts);
+    std::string why;
+    if (!TakeFolder(folder, why)) {
+      errors += why;
+      return kCheckUsage;
+    }
   }
+  Counts counts;
+  for (const std::string& folder : folders) CheckScope(folder, verbose, out, counts);
   out += "check: " + Counted(counts.errors, "error") + ", " + Counted(counts.warnings, "warning") + "\n";
   const bool failed = counts.errors > 0 || (strict && counts.warnings > 0);
   return failed ? kCheckFailed : kCheckPassed;

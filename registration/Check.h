@@ -16,14 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "Platform.h"
+
 enum CheckExit {
   kCheckPassed = 0,  // no error (with --strict: no warning either)
   kCheckFailed = 1,  // at least one error (with --strict: or warning)
-  kCheckUsage = 2,   // the arguments could not be taken: an unknown option, or (Windows) a folder's name
+  kCheckUsage = 2,   // the arguments could not be taken: an unknown option, a folder that does not
+                     // exist or a file for a folder, or (Windows) a folder's name
 };
 
 // The whole run on args (the program's name left out): what it prints on
-// standard output into out, on standard error into errors; the exit code.
-int RunCheck(const std::vector<std::string>& args, std::string& out, std::string& errors);
+// standard output into out, on standard error into errors, names and
+// titles in the encoding shown; the exit code.
+int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::string& out, std::string& errors);
 
 #endif

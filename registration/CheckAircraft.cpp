@@ -25,8 +25,6 @@ bool IsObjectFolder(std::string_view name) {
                      [&](const char* folder) { return EqualsNoCase(name, folder); });
 }
 
-bool IsPath(std::string_view value) { return value.find_first_of("\\/:") != std::string_view::npos; }
-
 std::string FolderFor(const char* stem, const std::string& value) {
   return value.empty() ? std::string(stem) : std::string(stem) + "." + value;
 }
@@ -59,27 +57,41 @@ struct EntryValues {
   std::size_t lines[std::size(kLoadKeys)];
 };
 
-// The aircraft folder's listing, each name looked for once, as Windows
-// finds it without regard to case.
+// The aircraft folder's listing, folded once, each name looked for once,
+// as Windows finds it without regard to case.
 struct Present {
-  const std::vector<FolderEntry>& entries;
+  const Listing& listing;
   TextEncoding encoding;
   std::unordered_map<std::string, const FolderEntry*> found;
 
   const FolderEntry* Get(const std::string& name, bool isFolder) {
     const auto [at, isNew] = found.emplace(name + (isFolder ? "/" : ""), nullptr);
-    if (isNew) at->second = Find(entries, SoughtName(name, encoding), isFolder);
+    if (isNew) at->second = listing.Find(SoughtName(name, encoding), isFolder);
     return at->second;
   }
+};
+
+// True where folder holds a livery's own livery.ini, in any case.
+bool HoldsLivery(const Listing* listing) {
+  std::string spelled;
+  return listing != nullptr && SpellingIn(listing->Entries(), "livery.ini", spelled) != Spelling::Absent;
+}
+
+// What the folders of the aircraft's folder are to its entries.
+struct FolderUse {
+  std::set<const FolderEntry*> lookedInto;  // looked into once, at the first entry that names it
+  std::set<std::string> reached;            // by a fallback of a texture.cfg, by name
 };
 
 // Each entry's flight model, model, textures, panel and sound against the
 // aircraft's folder, at the entry's own lines. A folder that several
 // entries name is looked into once, at the first of them.
 void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
-                       const std::vector<EntryValues>& read, Present& present, Findings& findings) {
+                       const std::vector<EntryValues>& read, Present& present, Listings& listings,
+                       FolderUse& use, Findings& findings) {
   const std::string& file = aircraft.shown;
-  std::set<const FolderEntry*> lookedInto;
+  std::set<const FolderEntry*>& lookedInto = use.lookedInto;
+  const auto shown = [&](const std::string& value) { return Quoted(Shown(value, aircraft.encoding)); };
   // An aircraft whose entries lack a panel or sound folder all alike (many
   // an AI aircraft has neither) works without it.
   bool hasOne[2] = {false, false};
@@ -93,8 +105,8 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
     const std::string& sim = entry.values[kSim];
     if (!sim.empty() && !IsPath(sim) && present.Get(sim + ".air", false) == nullptr)
       findings.Add(kError, file, entry.lines[kSim],
-                   "'sim' of " + header + " is " + Quoted(sim) + ", but the aircraft's folder holds no " +
-                       sim + ".air: the aircraft would not load");
+                   "'sim' of " + header + " is " + shown(sim) + ", but the aircraft's folder holds no " +
+                       Shown(sim, aircraft.encoding) + ".air: the aircraft would not load");
 
     const std::string& model = entry.values[kModel];
     if (!IsPath(model)) {
@@ -105,8 +117,8 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
                            findings);
       } else {
         findings.Add(kError, file, entry.lines[kModel],
-                     "'model' of " + header + " is " + Quoted(model) +
-                         ", but the aircraft's folder holds no folder " + name +
+                     "'model' of " + header + " is " + shown(model) +
+                         ", but the aircraft's folder holds no folder " + Shown(name, aircraft.encoding) +
                          ": the aircraft would not load");
       }
     }
@@ -118,11 +130,13 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
       const std::string name = FolderFor("texture", texture);
       if (const FolderEntry* found = present.Get(name, true)) {
         if (lookedInto.insert(found).second)
-          CheckTextureFolder(folder, *found, false, {file, entry.lines[kTexture]}, findings);
+          CheckTextureFolder(folder, *found, HoldsLivery(listings.Of(Joined(folder, found->name))),
+                             {file, entry.lines[kTexture]}, listings, findings,
+                             [&](const std::string& name) { use.reached.insert(name); });
       } else if (!texture.empty()) {
         findings.Add(kError, file, entry.lines[kTexture],
-                     "'texture' of " + header + " is " + Quoted(texture) +
-                         ", but the aircraft's folder holds no folder " + name +
+                     "'texture' of " + header + " is " + shown(texture) +
+                         ", but the aircraft's folder holds no folder " + Shown(name, aircraft.encoding) +
                          ": the entry would show without its textures");
       }
     }
@@ -133,8 +147,8 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
       const std::string name = FolderFor(kLoadKeys[key], value);
       if (present.Get(name, true) == nullptr)
         findings.Add(kWarning, file, entry.lines[key],
-                     Quoted(kLoadKeys[key]) + " of " + header + " is " + Quoted(value) +
-                         ", but the aircraft's folder holds no folder " + name);
+                     Quoted(kLoadKeys[key]) + " of " + header + " is " + shown(value) +
+                         ", but the aircraft's folder holds no folder " + Shown(name, aircraft.encoding));
     }
   }
 }
@@ -156,13 +170,13 @@ void CheckTitles(const Opened& aircraft, const Entries& entries, Titles& titles,
     const TitleSeen& seen = first->second;
     if (seen.aircraft == self)
       findings.Add(kWarning, aircraft.shown, line,
-                   Header(entry.number) + " has the title " + Quoted(entry.title) + " of " +
-                       Header(seen.number) + ": the simulator shows only one of them");
+                   Header(entry.number) + " has the title " + Quoted(Shown(entry.title, aircraft.encoding)) +
+                       " of " + Header(seen.number) + ": the simulator shows only one of them");
     else
       findings.Add(
           kWarning, aircraft.shown, line,
-          Header(entry.number) + " has the title " + Quoted(entry.title) + " of " + Header(seen.number) +
-              " in " + titles.files[seen.aircraft] + ":" + std::to_string(seen.line) +
+          Header(entry.number) + " has the title " + Quoted(Shown(entry.title, aircraft.encoding)) + " of " +
+              Header(seen.number) + " in " + titles.files[seen.aircraft] + ":" + std::to_string(seen.line) +
               ": the simulator shows only one of them (a title must be unique among all its aircraft)");
   }
 }
@@ -197,11 +211,16 @@ int CheckHeaders(const Opened& aircraft, int firstFree, Findings& findings) {
 // A livery's folder inside the aircraft's, held against setup's own plan:
 // not registered, registered, or registered with values that differ.
 void CheckRegistration(const std::string& liveryFolder, const Opened& aircraft, Findings& findings) {
-  const Opened ini = Open(Joined(liveryFolder, "livery.ini"));
+  std::string path = Joined(liveryFolder, "livery.ini");
+  FindSpelling(path);
+  const Opened ini = Open(path);
   const Closing closing{ini};
   const std::string name = liveryFolder.substr(liveryFolder.find_last_of("\\/") + 1);
   if (ini.Profile() == nullptr) {
-    findings.Add(kNote, ini.shown, 0,
+    // A file that setup refuses whatever the user's rights: an error, as
+    // in the livery's own scope.
+    const bool refused = ini.status == ProfileStatus::Unsupported || ini.status == ProfileStatus::TooLarge;
+    findings.Add(refused ? kError : kNote, ini.shown, 0,
                  Unreadable(ini, "livery.ini is not a readable file") + "; the livery was not held against " +
                      "aircraft.cfg (check its folder for more)");
     return;
@@ -239,15 +258,74 @@ void CheckRegistration(const std::string& liveryFolder, const Opened& aircraft, 
     findings.Add(kNote, ini.shown, 0, "the livery in " + name + " is registered, in " + registered);
 }
 
+// The livery that a folder of the aircraft's holds one level down, as an
+// archive unpacked into a folder of its own name leaves it: said at that
+// livery.ini, with where its folder belongs.
+void CheckUnpackedTooDeep(const std::string& folder, const FolderEntry& outer, Listings& listings,
+                          Findings& findings) {
+  const std::string path = Joined(folder, outer.name);
+  const Listing* listing = listings.Of(path);
+  if (listing == nullptr) return;
+  for (const FolderEntry& inner : listing->Entries()) {
+    if (!inner.isFolder) continue;
+    std::string ini = Joined(Joined(path, inner.name), "livery.ini");
+    if (FindSpelling(ini) == Spelling::Absent) continue;
+    FileSnapshot stands{};
+    if (!SnapshotFile(ini.c_str(), stands)) continue;
+    findings.Add(
+        kWarning, PlainPath(ini), 0,
+        "this livery is unpacked one level too deep, inside " + outer.name +
+            ": setup and the simulator find a livery's folder only beside aircraft.cfg; " +
+            (EqualsNoCase(inner.name, outer.name)
+                 ? "move what " + outer.name + kPathSeparator + inner.name + " holds up into " + outer.name
+                 : "move " + inner.name + " up into " + PlainPath(folder)) +
+            ", then start setup in it");
+  }
+}
+
+// An archive in the aircraft's folder that holds a livery.ini: a livery
+// left packed, which the simulator never reads. A zip file keeps its
+// names as plain bytes, which are looked for; an archive that holds no
+// livery is none of check's business.
+void CheckPacked(const std::string& folder, const FolderEntry& file, Findings& findings) {
+  if (file.isFolder || file.name.size() <= 4 ||
+      !EqualsNoCase(std::string_view(file.name).substr(file.name.size() - 4), ".zip"))
+    return;
+  const std::string path = Joined(folder, file.name);
+  FileBytes bytes;
+  FileSnapshot seen{};
+  if (!ReadWholeFile(path.c_str(), bytes, seen)) return;
+  constexpr std::string_view kName = "livery.ini";
+  const std::string_view text(bytes.data.get(), bytes.size);
+  const auto found = std::search(text.begin(), text.end(), kName.begin(), kName.end(),
+                                 [](char a, char b) { return LowerAscii(a) == b; });
+  if (found == text.end()) return;
+  findings.Add(kWarning, PlainPath(path), 0,
+               "this archive holds a livery (livery.ini), which the simulator never reads packed: unpack it "
+               "into " +
+                   PlainPath(folder) +
+                   ", so that the livery's folder lies beside aircraft.cfg, then start setup "
+                   "in it");
+}
+
 // One aircraft: its aircraft.cfg entry by entry, its texture folders that
 // no entry names, and the liveries in its folder; the counts into tally.
 // Gives aircraft.cfg's path as its user knows it.
 std::string CheckAircraft(const std::string& folder, const std::vector<FolderEntry>& listing, Titles& titles,
                           Findings& findings, Tally& tally) {
-  const FolderEntry* config = FindPlain(listing, "aircraft.cfg", false);
-  const Opened aircraft = Open(Joined(folder, config->name));
+  std::string spelled;
+  const Spelling spelling = SpellingIn(listing, "aircraft.cfg", spelled);
+  const Opened aircraft = Open(Joined(folder, spelled));
   const Closing closing{aircraft};
   const ProfileFile* profile = aircraft.Profile();
+  if (spelling == Spelling::Several) {
+    findings.Add(kError, aircraft.shown, 0,
+                 "several files here are named aircraft.cfg in different case, and none exactly so: setup "
+                 "would end with " +
+                     std::to_string(kAircraftMissing) +
+                     "; keep the one that belongs here and delete the others");
+    return aircraft.shown;
+  }
   if (profile == nullptr) {
     findings.Add(
         kError, aircraft.shown, 0,
@@ -275,39 +353,56 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
       for (std::size_t k = 0; k < std::size(kLoadKeys); ++k)
         if (EqualsNoCase(key.name, kLoadKeys[k]) && values.lines[k] == headerLine) {
           values.lines[k] = profile->LineAt(key.at);
-          values.values[k] = std::string(profile->Read(section, kLoadKeys[k]).substr(0, kReadLimit));
+          values.values[k] =
+              std::string(SimulatorValue(profile->Read(section, kLoadKeys[k]).substr(0, kReadLimit)));
         }
     }
     read.push_back(std::move(values));
   }
-  Present present{listing, aircraft.encoding, {}};
-  CheckEntryFolders(folder, aircraft, read, present, findings);
+  const Listing folded(listing);
+  Present present{folded, aircraft.encoding, {}};
+  Listings listings;
+  FolderUse use;
+  CheckEntryFolders(folder, aircraft, read, present, listings, use, findings);
   CheckTitles(aircraft, entries, titles, findings);
   tally.neverShown = CheckHeaders(aircraft, firstFree, findings);
 
-  // The folders beside aircraft.cfg: liveries, and texture folders that
-  // no entry that the simulator reads names.
+  // The folders beside aircraft.cfg: liveries, texture folders that no
+  // entry that the simulator reads names and no texture.cfg leads into,
+  // liveries unpacked a level too deep and left packed.
   std::vector<const FolderEntry*> beside;
-  for (const FolderEntry& entry : listing)
-    if (entry.isFolder) beside.push_back(&entry);
+  for (const FolderEntry& entry : listing) {
+    if (entry.isFolder)
+      beside.push_back(&entry);
+    else
+      CheckPacked(folder, entry, findings);
+  }
   std::sort(beside.begin(), beside.end(),
             [](const FolderEntry* a, const FolderEntry* b) { return a->name < b->name; });
-  std::set<const FolderEntry*> named;
+  std::set<std::string> named;
   for (const EntryValues& entry : read)
     if (!IsPath(entry.values[kTexture]))
-      named.insert(present.Get(FolderFor("texture", entry.values[kTexture]), true));
+      if (const FolderEntry* found = present.Get(FolderFor("texture", entry.values[kTexture]), true))
+        named.insert(found->name);
   for (const FolderEntry* entry : beside) {
     const std::string path = Joined(folder, entry->name);
-    FileSnapshot ini{};
-    if (SnapshotFile(Joined(path, "livery.ini").c_str(), ini)) {
+    std::string ini = Joined(path, "livery.ini");
+    FileSnapshot stands{};
+    if (FindSpelling(ini) != Spelling::Absent && SnapshotFile(ini.c_str(), stands)) {
+      // A livery's own folder that no entry names yet: its textures as
+      // setup's entries would find them.
+      const bool isTexture = entry->name.size() > 8 && EqualsNoCase(entry->name.substr(0, 8), "texture.");
+      if (isTexture && named.count(entry->name) == 0)
+        CheckTextureFolder(folder, *entry, true, {PlainPath(ini), 0}, listings, findings);
       CheckRegistration(path, aircraft, findings);
       continue;
     }
-    if (entry->name.size() > 8 && EqualsNoCase(entry->name.substr(0, 8), "texture.") &&
-        named.count(entry) == 0)
+    if (named.count(entry->name) != 0 || use.reached.count(entry->name) != 0) continue;
+    CheckUnpackedTooDeep(folder, *entry, listings, findings);
+    if (entry->name.size() > 8 && EqualsNoCase(entry->name.substr(0, 8), "texture."))
       findings.Add(kNote, PlainPath(path), 0,
-                   "no entry of aircraft.cfg that the simulator reads names this texture folder: a livery "
-                   "whose entries are missing, or one left over");
+                   "no entry of aircraft.cfg that the simulator reads names this texture folder, nor a "
+                   "texture.cfg's fallback: a livery whose entries are missing, or one left over");
   }
   return aircraft.shown;
 }
@@ -337,9 +432,10 @@ void FindAircraft(const std::string& folder, int depth,
       objectFolder = true;
       continue;
     }
-    if (const FolderEntry* config = FindPlain(held, "aircraft.cfg", false)) {
+    std::string spelled;
+    if (SpellingIn(held, "aircraft.cfg", spelled) != Spelling::Absent) {
       FileSnapshot file{};
-      if (!SnapshotFile(Joined(path, config->name).c_str(), file) ||
+      if (!SnapshotFile(Joined(path, spelled).c_str(), file) ||
           seen.insert({file.device, file.identity}).second)
         aircraft.push_back(path);
     } else if (depth < kObjectDepth && IsObjectFolder(entry.name)) {
@@ -353,10 +449,11 @@ void FindAircraft(const std::string& folder, int depth,
 
 void CheckScope(const std::string& folder, bool verbose, std::string& out, Counts& counts) {
   std::vector<FolderEntry> listing;
-  if (!ListFolder(folder.c_str(), listing) || FindPlain(listing, "livery.ini", false) != nullptr)
+  std::string spelled;
+  if (!ListFolder(folder.c_str(), listing) || SpellingIn(listing, "livery.ini", spelled) != Spelling::Absent)
     return CheckLivery(folder, verbose, out, counts);
   Titles titles;
-  if (FindPlain(listing, "aircraft.cfg", false) != nullptr) {
+  if (SpellingIn(listing, "aircraft.cfg", spelled) != Spelling::Absent) {
     Counts own;
     Findings findings{out, own};
     Tally tally;
@@ -390,7 +487,8 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
     ++done;
     std::vector<FolderEntry> held;
     // Gone or locked since it was found: said, not passed over.
-    if (!ListFolder(path.c_str(), held) || FindPlain(held, "aircraft.cfg", false) == nullptr) {
+    std::string spelled;
+    if (!ListFolder(path.c_str(), held) || SpellingIn(held, "aircraft.cfg", spelled) == Spelling::Absent) {
       Findings gone{out, counts};
       NotListed(path, "its aircraft was not checked", gone);
       continue;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,6 +55,24 @@ struct Findings {
 };
 
 std::string Quoted(std::string_view text);
+
+// A value of an entry as the simulator reads it, from the value as the
+// profile read gives it: a comment from ';' or "//" to the line's end
+// dropped, then the blanks at its ends, then one pair of outer quotes.
+// Later aircraft write `texture = "DCX" ; texture folder`, older ones
+// `// (pounds)` behind a value.
+std::string_view SimulatorValue(std::string_view read);
+
+// A value that names a file or folder by a path (..\Other\model, a
+// shared flight model or sound): where it leads is the simulator's own
+// business, and it is not looked for, in any scope.
+inline bool IsPath(std::string_view value) { return value.find_first_of("\\/:") != std::string_view::npos; }
+
+// text from a file in encoding, in the encoding of the report: UTF-8 on
+// Linux, the code page on Windows (whose console the program's main
+// serves).
+std::string Shown(std::string_view text, TextEncoding encoding);
+void SetShownEncoding(TextEncoding encoding);
 
 // "3 errors", "1 warning".
 std::string Counted(int count, const char* what);
@@ -112,6 +131,38 @@ const FolderEntry* FindPlain(const std::vector<FolderEntry>& entries, std::strin
 
 std::string Joined(const std::string& folder, const std::string& name);
 
+// The last part of path: a file's name.
+std::string FileName(const std::string& path);
+
+// A folder's listing with each name folded once and found by hash: an
+// aircraft whose every entry names a folder of its own asks for thousands
+// of names in one listing.
+class Listing {
+ public:
+  explicit Listing(std::vector<FolderEntry> entries);
+  // As Find: the first entry of the listing's order that sought names.
+  const FolderEntry* Find(const std::vector<std::u32string>& sought, bool isFolder) const;
+  const std::vector<FolderEntry>& Entries() const { return entries_; }
+
+ private:
+  struct Firsts {
+    std::size_t folder = SIZE_MAX;
+    std::size_t file = SIZE_MAX;
+  };
+  std::vector<FolderEntry> entries_;
+  std::unordered_map<std::u32string, Firsts> byName_;
+};
+
+// Each folder listed once, by its path, however many values lead there.
+class Listings {
+ public:
+  // Null where the folder cannot be listed.
+  const Listing* Of(const std::string& folder);
+
+ private:
+  std::unordered_map<std::string, std::unique_ptr<Listing>> held_;
+};
+
 // A profile file opened through the program's own layer, as setup's run
 // opens it: read once, whole, and laid out from what the layer holds.
 struct Opened {
@@ -148,10 +199,14 @@ struct Place {
 };
 
 // The texture folder that an entry names, as found in the aircraft's
-// folder: what the simulator can read from it. own: it is the livery's
-// own folder, which holds nothing else of use.
+// folder: what the simulator can read from it, itself or through the
+// fallbacks of its texture.cfg. own: it is a livery's own folder, which
+// holds nothing else of use. reached, where given, is handed the name of
+// each folder of the aircraft's folder that a fallback leads into.
+using Reached = std::function<void(const std::string& name)>;
 void CheckTextureFolder(const std::string& aircraftFolder, const FolderEntry& texture, bool own,
-                        const Place& at, Findings& findings);
+                        const Place& at, Listings& listings, Findings& findings,
+                        const Reached& reached = nullptr);
 
 // A model folder: its model.cfg and the model file that its normal= names,
 // each missing one a finding of severity, which says what would not load.

@@ -1,11 +1,13 @@
 #include "LiveryRun.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <vector>
 
+#include "FileAccess.h"
 #include "Paths.h"
 #include "Platform.h"
 #include "ProfileText.h"
@@ -39,6 +41,8 @@ enum Outcome {
   kAnotherRunWorking,
   kWouldBeTooLarge,
   kFolderRefusesFiles,
+  kLiverySpelledTwice,
+  kAircraftSpelledTwice,
   kOutcomeCount
 };
 
@@ -92,6 +96,12 @@ constexpr Complaint ComplaintTable[] = {
     {kFolderRefusesFiles, kAircraftNotWritable,
      "this user may not create files in the aircraft's folder, which replacing aircraft.cfg needs",
      "grant the right to create files in that folder, or run as administrator"},
+    {kLiverySpelledTwice, kLiveryMissing,
+     "several files beside the program are named livery.ini in different case, and none exactly so",
+     "keep the livery's own file and delete the others"},
+    {kAircraftSpelledTwice, kAircraftMissing,
+     "several files one folder up are named aircraft.cfg in different case, and none exactly so",
+     "keep the aircraft's own file and delete the others"},
 };
 static_assert(kTurnWaitSeconds == 20, "the line on another run gives the wait");
 
@@ -109,6 +119,17 @@ struct Locations {
   char livery[kPathSize];
   char aircraft[kPathSize];
 };
+
+// livery.ini in folder (its last separator included) and aircraft.cfg one
+// up, into at; false where either would have to be cut to fit.
+bool FormPaths(const char* drive, const char* folder, Locations& at) {
+  const int liveryLength =
+      std::snprintf(at.livery, kPathSize, "%s%s%slivery.ini", drive, folder, kPathSeparator);
+  const int aircraftLength = std::snprintf(at.aircraft, kPathSize, "%s%s%s..%saircraft.cfg", drive, folder,
+                                           kPathSeparator, kPathSeparator);
+  return liveryLength > 0 && static_cast<std::size_t>(liveryLength) < kPathSize && aircraftLength > 0 &&
+         static_cast<std::size_t>(aircraftLength) < kPathSize;
+}
 
 // Finds livery.ini beside the program and aircraft.cfg one folder up. Not
 // Found when the program's path is unknown or unnamable, has no folder, or
@@ -131,18 +152,21 @@ ProgramPath LocateFiles(Locations& at) {
   char folder[kPartSize] = {};
   std::memcpy(folder, rest, folderLength);
 
-  const int liveryLength =
-      std::snprintf(at.livery, kPathSize, "%s%s%slivery.ini", drive, folder, kPathSeparator);
-  const int aircraftLength = std::snprintf(at.aircraft, kPathSize, "%s%s%s..%saircraft.cfg", drive, folder,
-                                           kPathSeparator, kPathSeparator);
-  const bool fits = liveryLength > 0 && static_cast<std::size_t>(liveryLength) < kPathSize &&
-                    aircraftLength > 0 && static_cast<std::size_t>(aircraftLength) < kPathSize;
-  if (!fits) return ProgramPath::Unknown;
+  if (!FormPaths(drive, folder, at)) return ProgramPath::Unknown;
   // ".." taken from the path as started, as Windows takes it: a livery
   // folder linked in from elsewhere is in the aircraft it was linked into.
   const std::string plain = PlainPath(at.aircraft);
   std::memcpy(at.aircraft, plain.c_str(), plain.size() + 1);
   return ProgramPath::Found;
+}
+
+// path as its file is spelled, in place: the same length, as only case differs.
+bool TakeSpelling(char (&path)[kPathSize]) {
+  std::string spelled = path;
+  if (FindSpelling(spelled) == Spelling::Several) return false;
+  std::memcpy(path, spelled.c_str(), std::min(spelled.size() + 1, kPathSize));
+  path[kPathSize - 1] = '\0';
+  return true;
 }
 
 // What a run came to: the row of its line, the file the line names, and
@@ -162,16 +186,18 @@ struct Result {
 // by the number that the system made the name from), and the first file
 // left behind; bits 30 and 31 stay clear, as the codes of a crash have them.
 // A run that registered and left nothing behind ends with a plain 0.
-constexpr unsigned kCodeBits = 0xFu;          // the documented code
-constexpr unsigned kOutcomeShift = 4;         // 4 bits: the row of ComplaintTable
-constexpr unsigned kConcernedShift = 8;       // 2 bits: a ConcernedFile
-constexpr unsigned kLeftNumbered = 1u << 10;  // the first file left behind, numbered below
-constexpr unsigned kLeftMore = 1u << 11;      // files left behind beyond the one numbered
-constexpr unsigned kNumberShift = 12;         // 16 bits: a file of the run's own
+constexpr unsigned kCodeBits = 0xFu;   // the documented code
+constexpr unsigned kOutcomeShift = 4;  // 5 bits: the row of ComplaintTable
+constexpr unsigned kOutcomeBits = 0x1Fu;
+constexpr unsigned kConcernedShift = 9;       // 2 bits: a ConcernedFile
+constexpr unsigned kLeftNumbered = 1u << 11;  // the first file left behind, numbered below
+constexpr unsigned kLeftMore = 1u << 12;      // files left behind beyond the one numbered
+constexpr unsigned kNumberShift = 13;         // 16 bits: a file of the run's own
 constexpr unsigned kHandedBack = 1u << 29;    // a result handed back so, never a crash's code
 constexpr unsigned kResultBits = kHandedBack | (0xFFFFu << kNumberShift) | kLeftMore | kLeftNumbered |
-                                 (0x3u << kConcernedShift) | (0xFu << kOutcomeShift) | kCodeBits;
-static_assert(kOutcomeCount <= 16, "the row fits its 4 bits");
+                                 (0x3u << kConcernedShift) | (kOutcomeBits << kOutcomeShift) | kCodeBits;
+static_assert(kOutcomeCount <= kOutcomeBits + 1, "the row fits its bits");
+static_assert((0xFFFFu << kNumberShift & kHandedBack) == 0, "the fields do not overlap");
 
 enum ConcernedFile { kConcernsAircraft, kConcernsLivery, kConcernsProgram, kConcernsOwnFile };
 
@@ -208,7 +234,7 @@ bool TakeBack(int exit, const Locations& at, Result& result) {
     return true;
   }
   const unsigned code = static_cast<unsigned>(exit);
-  const unsigned outcome = code >> kOutcomeShift & 0xFu;
+  const unsigned outcome = code >> kOutcomeShift & kOutcomeBits;
   if (exit < 0 || (code & ~kResultBits) != 0 || (code & kHandedBack) == 0 || outcome >= kOutcomeCount ||
       static_cast<unsigned>(ComplaintTable[outcome].exit) != (code & kCodeBits))
     return false;
@@ -279,10 +305,12 @@ int Run(Locations& at, Result& result, AircraftEdit edit) {
   if (program != ProgramPath::Found)
     return program == ProgramPath::Unnamable ? kFolderUnnamable : kPathUnknown;
   concerned = at.livery;
+  if (!TakeSpelling(at.livery)) return kLiverySpelledTwice;
   const ProfileStatus description = OpenProfile(at.livery, false);
   if (description == ProfileStatus::Missing) return kLiveryAbsent;
   if (description != ProfileStatus::Ok) return HeldOrOutcome(description, at, concerned);
   concerned = at.aircraft;
+  if (!TakeSpelling(at.aircraft)) return kAircraftSpelledTwice;
   // Another run of ours on this aircraft edits what this one would read:
   // this one reads the file as that one leaves it.
   if (!TakeTurnAt(at.aircraft)) return kAnotherRunWorking;
@@ -362,6 +390,39 @@ void ReadVariantTitles(const char* livery, const char* aircraft, std::string (&t
 }
 
 bool IsVariantTitle(std::string_view read, const std::string& title) { return EqualsNoCase(read, title); }
+
+Spelling SpellingIn(const std::vector<FolderEntry>& entries, const std::string& name, std::string& spelled) {
+  spelled = name;
+  int others = 0;
+  for (const FolderEntry& entry : entries) {
+    if (entry.isFolder) continue;
+    if (entry.name == name) {
+      spelled = name;
+      return Spelling::Exact;
+    }
+    if (EqualsNoCase(entry.name, name) && others++ == 0) spelled = entry.name;
+  }
+  if (others > 1) spelled = name;
+  return others == 0 ? Spelling::Absent : others == 1 ? Spelling::Other : Spelling::Several;
+}
+
+Spelling FindSpelling(std::string& path) {
+  FileSnapshot seen{};
+  if (SnapshotFile(path.c_str(), seen)) return Spelling::Exact;
+  const std::string folder = FolderOf(path);
+  const std::string name = folder == "." ? path : path.substr(folder.size());
+  std::vector<FolderEntry> entries;
+  std::string spelled;
+  if (!ListFolder(folder.c_str(), entries)) return Spelling::Absent;
+  const Spelling spelling = SpellingIn(entries, name, spelled);
+  path.replace(path.size() - name.size(), name.size(), spelled);
+  return spelling;
+}
+
+bool RunPathsFit(const std::string& folder) {
+  Locations at = {};
+  return folder.size() + 1 < kPartSize && FormPaths("", (folder + kPathSeparator).c_str(), at);
+}
 
 int RunOnLivery(const char* program, AircraftEdit edit) {
   Locations at = {};

@@ -19,6 +19,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "Platform.h"
 
 enum RegistrationExit {
   kRegistered = 0,
@@ -73,6 +76,26 @@ void ReadVariantTitles(const char* livery, const char* aircraft, std::string (&t
 // True when a title read from an entry is a variant's title: blanks at both
 // ends ignored (a read has trimmed them) and ASCII case ignored.
 bool IsVariantTitle(std::string_view read, const std::string& title);
+
+// How a file of the run is spelled in its folder. Windows finds a name
+// without regard to case, Linux by its exact bytes, and an aircraft's own
+// files come as Aircraft.cfg as often as not: the programs and check take
+// the exact name first, else the one name that differs from it in case
+// alone; several of those, and none exactly, are refused.
+enum class Spelling { Exact, Other, Several, Absent };
+
+// The spelling of name among a folder's entries, into spelled (name
+// itself where none is another).
+Spelling SpellingIn(const std::vector<FolderEntry>& entries, const std::string& name, std::string& spelled);
+
+// The same for the file that path names: path becomes the file's own
+// spelling; the folder is listed only where path names no file.
+Spelling FindSpelling(std::string& path);
+
+// Whether the paths that a run forms from its own folder (livery.ini in
+// it, aircraft.cfg one up) fit the profile functions' paths; a folder
+// (without its last separator) for which they do not ends the run with 1.
+bool RunPathsFit(const std::string& folder);
 
 // A program's whole run around its edit of aircraft.cfg: finds both files
 // from the program's own path, opens them, lets edit change aircraft.cfg

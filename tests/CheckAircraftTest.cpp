@@ -202,7 +202,7 @@ const std::vector<AircraftCase>& AircraftCases() {
        },
        "{jet}",
        {"{jet}/texture.Old: note: no entry of aircraft.cfg that the simulator reads names this texture "
-        "folder: a livery whose entries are missing, or one left over"},
+        "folder, nor a texture.cfg's fallback: a livery whose entries are missing, or one left over"},
        0,
        0},
       {"a livery not registered",

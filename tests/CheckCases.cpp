@@ -412,17 +412,20 @@ const std::vector<CheckCase>& CheckCases() {
         "textures"},
        0,
        1},
-      {"texture.cfg with a fallback folder that is not there",
+      // Real liveries carry fallback.1=..\texture with no such folder: a
+      // missing fallback costs nothing while another may give the textures.
+      {"texture.cfg with a fallback folder that is not there, beside one that is",
        [](CheckTree& t) {
          Remove(t.liveryFolder / "Jet_T.dds");
          WriteFile(t.liveryFolder / "Texture.CFG",
                    "[fltsim]\nfallback.1=..\\TEXTURE.white\nfallback.2=..\\texture.Gone\n"
                    "fallback.3=..\\..\\..\\Texture\nfallback.4=C:\\Sim\\Texture\n");
        },
-       {"{jet}/texture.Red/Texture.CFG:3: warning: 'fallback.2' is '..\\texture.Gone', but no such folder is "
-        "there, seen from texture.Red: the simulator finds no textures in it"},
+       {"{jet}/texture.Red/Texture.CFG:3: note: 'fallback.2' is '..\\texture.Gone', but no such folder is "
+        "there, seen from texture.Red: the simulator takes the textures from the others"},
        0,
-       1},
+       0,
+       {"--strict"}},
       {"a model folder without model.cfg",
        [](CheckTree& t) { Remove(t.aircraftFolder / "model" / "model.cfg"); },
        {"{livery}:4: error: the folder model holds no model.cfg: the aircraft would not load"},
