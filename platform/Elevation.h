@@ -39,6 +39,11 @@ bool PlaysSystemFaults();
 // delete or replace it, as access rules that grant a user writing alone
 // have it; in every run but the elevated one.
 bool LacksTheRightToDelete();
+
+// PLAY_FOLDER_REFUSES_FILES: true where the aircraft's folder refuses this
+// run new files while aircraft.cfg stays writable, as access rules without
+// the right to create files have it; in every run but the elevated one.
+bool RefusesNewFiles();
 #endif
 
 #endif

@@ -229,7 +229,9 @@ void NoteRefusal() {
 
 #ifdef PLAY_UNELEVATED_USER
 bool ProtectedFromThisRun() {
-  if (IsElevatedRun() || LacksTheRightToDelete()) return false;
+  // A user who may write aircraft.cfg is refused only where his rights end:
+  // at its deletion, or at a new file in its folder.
+  if (IsElevatedRun() || LacksTheRightToDelete() || RefusesNewFiles()) return false;
   SetLastError(ERROR_ACCESS_DENIED);
   NoteRefusal();
   return true;
@@ -281,6 +283,8 @@ bool PlaysSystemFaults() { return true; }
 #endif
 
 bool LacksTheRightToDelete() { return std::getenv("PLAY_NO_DELETE_RIGHT") != nullptr && !IsElevatedRun(); }
+
+bool RefusesNewFiles() { return std::getenv("PLAY_FOLDER_REFUSES_FILES") != nullptr && !IsElevatedRun(); }
 #endif
 
 void RestrictLibrarySearch() {

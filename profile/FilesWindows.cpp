@@ -9,6 +9,7 @@
 // run can say the file is in use rather than missing or read-only.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -151,9 +152,32 @@ bool UniqueName(const std::string& folder, UINT number, char (&name)[MAX_PATH]) 
   return GetTempFileNameA(folder.c_str(), kOwnFilePrefix, number, name) != 0;
 }
 
+// The system's create of a new file. In a build for the tests
+// (PLAY_SYSTEM_FAULTS), PLAY_FOLDER_REFUSES_FILES plays a folder whose
+// access rules grant this user no right to create files: the create is
+// denied, as CreateFile's documentation gives a denied access.
+HANDLE CreateNew(const char* path, DWORD access, DWORD sharing, SECURITY_ATTRIBUTES* security, DWORD flags) {
+#ifdef PLAY_SYSTEM_FAULTS
+  if (RefusesNewFiles()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+#endif
+  return CreateFileA(path, access, sharing, security, CREATE_NEW, flags, nullptr);
+}
+
+// True unless the system says that nothing stands under path: a file
+// being deleted, or held, is refused to a new create too, and its name
+// is taken all the same.
+bool NameStands(const char* path) {
+  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND;
+}
+
 // A new file beside target, created under a name that no file had (one of
 // the system's unique names), never one opened by a name that could already
-// stand; its name into name.
+// stand; its name into name. A create denied where no file stands is the
+// folder's refusal: noted, the denial left for the caller, and no other
+// name tried.
 HANDLE CreateOwnFile(const std::string& target, DWORD access, DWORD sharing, DWORD flags, std::string& name) {
   SECURITY_ATTRIBUTES* const security = OwnFilesSecurity();
   if (security == nullptr) return INVALID_HANDLE_VALUE;
@@ -165,10 +189,15 @@ HANDLE CreateOwnFile(const std::string& target, DWORD access, DWORD sharing, DWO
     if (number == 0) continue;
     if (!UniqueName(folder, number, unique)) return INVALID_HANDLE_VALUE;
     name = unique;
-    const HANDLE made = CreateFileA(unique, access, sharing, security, CREATE_NEW, flags, nullptr);
+    const HANDLE made = CreateNew(unique, access, sharing, security, flags);
     if (made != INVALID_HANDLE_VALUE) return made;
-    // A name taken, or one whose file is being deleted: the next number.
     const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && !NameStands(unique)) {
+      folderRefused = true;
+      SetLastError(error);
+      return INVALID_HANDLE_VALUE;
+    }
+    // A name taken, or one whose file is being deleted: the next number.
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED)
       return INVALID_HANDLE_VALUE;
   }
@@ -176,14 +205,18 @@ HANDLE CreateOwnFile(const std::string& target, DWORD access, DWORD sharing, DWO
   return INVALID_HANDLE_VALUE;
 }
 
-// A name beside target that no file has, for the replace's backup: made
-// as a new file and deleted again at once through the same handle, so that
-// nothing stands under it.
-bool UnusedNameBeside(const std::string& target, std::string& name) {
-  const HANDLE file = CreateOwnFile(target, DELETE, 0, FILE_FLAG_DELETE_ON_CLOSE, name);
-  if (file == INVALID_HANDLE_VALUE) return false;
+// A name beside target for the replace's backup, made as a new, empty file
+// of the run's own and kept: no other run can be handed it meanwhile, as
+// one made and deleted again could be. The replace puts the old file over
+// it; whatever of it stands at the end is deleted, or named.
+bool ReserveBackupName(const std::string& target, std::string& name) {
+  const HANDLE file = CreateOwnFile(target, FILE_READ_ATTRIBUTES, 0, FILE_ATTRIBUTE_NORMAL, name);
+  if (file == INVALID_HANDLE_VALUE) {
+    name.clear();
+    return false;
+  }
   CloseHandle(file);
-  return !Exists(name);
+  return true;
 }
 
 // True when the system's replace could open path as it needs to: no other
@@ -197,6 +230,49 @@ bool CanBeReplaced(const std::string& path) {
   return true;
 }
 
+// path as the folder's listing spells its name (Aircraft.CFG, say): the
+// replace gives the new file the very name it is handed, and the name
+// keeps the spelling it had. path itself where the listing tells nothing
+// else than path in other letter cases.
+std::string AsListed(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return path;
+  FindClose(search);
+  const std::string folder = FolderOf(path);
+  const std::string listed = found.cFileName;
+  if (path.compare(0, folder.size(), folder) != 0) return path;
+  const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (listed.size() != path.size() - folder.size() ||
+      !std::equal(listed.begin(), listed.end(), path.begin() + static_cast<std::ptrdiff_t>(folder.size()),
+                  [&](char a, char b) { return folded(a) == folded(b); }))
+    return path;
+  return folder + listed;
+}
+
+// The hidden and system marks that the replaced file had, given to the new
+// file under target (made) where the replace lost them: its documentation
+// keeps the replaced file's attributes, which Wine's replace does not.
+// Through a handle checked to be the new file; a mark that cannot be set
+// leaves the edit standing.
+void KeepAttributes(const std::string& target, const FileSnapshot& made, DWORD attributes) {
+  const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  if (kept == 0) return;
+  ScopedHandle file;
+  file.Reset(CreateFileA(target.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  FileSnapshot now{};
+  if (!file.Open() || !GetFileInformationByHandle(file.Get(), &info) || !SnapshotOf(file.Get(), now) ||
+      !SameIdentity(now, made) || (info.dwFileAttributes & kept) == kept)
+    return;
+  // Times of zero stay as they are.
+  FILE_BASIC_INFO basic = {};
+  basic.FileAttributes = (info.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_NORMAL}) | kept;
+  SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof basic);
+}
+
 // The system's replace, given a backup name. No write-through flag: the
 // documentation gives it as unsupported, and the new file was flushed to
 // disk before it is handed over.
@@ -208,12 +284,24 @@ bool CanBeReplaced(const std::string& path) {
 // number, the replaced file has gone to the backup name first; with
 // "-lost", it has gone altogether, which no documented failure does. Where
 // the run may not delete the file (PLAY_NO_DELETE_RIGHT), the replace is
-// denied, as it deletes the replaced file.
+// denied, as it deletes the replaced file. PLAY_SAVE_BEFORE_REPLACE has
+// another program save, through a handle of its own, in the instant between
+// the run's last check and the replace, which no call of the system's
+// excludes: the replaced file is opened sharing writes.
 bool SystemReplace(const std::string& target, const std::string& temp, const std::string& backup) {
 #ifdef PLAY_SYSTEM_FAULTS
   if (LacksTheRightToDelete()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
+  }
+  if (std::getenv("PLAY_SAVE_BEFORE_REPLACE") != nullptr) {
+    ScopedHandle other;
+    other.Reset(CreateFileA(target.c_str(), FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    constexpr char kSaved[] = "[Saved]\r\nby=another program\r\n";
+    DWORD written = 0;
+    if (other.Open()) WriteFile(other.Get(), kSaved, sizeof kSaved - 1, &written, nullptr);
   }
   if (const char* failure = std::getenv("PLAY_REPLACE_FAILURE")) {
     if (std::string(failure).find("-moved") != std::string::npos)
@@ -226,17 +314,18 @@ bool SystemReplace(const std::string& target, const std::string& temp, const std
   return ReplaceFileA(target.c_str(), temp.c_str(), backup.c_str(), 0, nullptr, nullptr) != 0;
 }
 
-// Puts a file that the replace moved aside back under its name. In a build
-// for the tests, PLAY_PUT_BACK_FAILURE makes it fail, as a hold that never
-// ends would.
-bool PutBack(const std::string& from, const std::string& to) {
+// Puts a file that the replace moved aside back under its name; over
+// whatever stands there only where over. In a build for the tests,
+// PLAY_PUT_BACK_FAILURE makes it fail, as a hold that never ends would.
+bool PutBack(const std::string& from, const std::string& to, bool over) {
 #ifdef PLAY_SYSTEM_FAULTS
   if (std::getenv("PLAY_PUT_BACK_FAILURE") != nullptr) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
 #endif
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  return MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_WRITE_THROUGH | (over ? MOVEFILE_REPLACE_EXISTING : 0)) != 0;
 }
 
 // Deletes a file. In a build for the tests, PLAY_DELETE_FAILURE plays a
@@ -257,22 +346,26 @@ bool SystemDelete(const std::string& path) {
 }
 
 // After a failed replace: each file stands under a name this run knows, so
-// the target is put back where the replace moved it aside, and then the new
-// file and the backup go. Where the replace left the target under neither
-// name, the new file, complete, takes it: the commit then stands (true).
-// Where putting back fails, nothing is deleted, and stranded names the file
-// that holds the old contents. The replace's error stands after it.
-bool RecoverFromReplace(FileReplacement& replacement) {
+// the target is put back where the replace moved it aside (the backup name
+// then names the old file, as held), and then the new file and the backup
+// go. Where the replace left the target under neither name, the new file,
+// complete, takes it: the commit then stands (true). Where putting back
+// fails, stranded names the file that belongs under the name (the old
+// file; where the replace lost it, the new one), and neither it nor a new
+// file beside the old one is deleted. The replace's error stands after it.
+bool RecoverFromReplace(FileReplacement& replacement, const FileSnapshot& old) {
   const DWORD error = GetLastError();
   const std::string& target = replacement.target;
   bool committed = false;
   if (!Exists(target)) {
-    committed = !Exists(replacement.backup);
+    committed = !SameFile(replacement.backup, old);
     const std::string& aside = committed ? replacement.temp : replacement.backup;
     // Waited for even after a hold outlasted the wait: the user's file is at stake.
     bool outlasted = false;
-    if (!RetryWhileHeld([&] { return PutBack(aside, target); }, false, true, outlasted)) {
-      if (!committed) replacement.stranded = aside;
+    if (!RetryWhileHeld([&] { return PutBack(aside, target, false); }, false, true, outlasted)) {
+      replacement.stranded = aside;
+      // The backup name, kept for the replace, holds nothing then.
+      if (committed) DeleteOwnFile(replacement.backup);
       replacement.temp.clear();
       replacement.backup.clear();
       SetLastError(error);
@@ -487,7 +580,7 @@ bool CommitReplacement(FileReplacement& replacement) {
     return false;
   }
   replacement.pending.clear();
-  if (!flushed || !UnusedNameBeside(replacement.target, replacement.backup)) {
+  if (!flushed || !ReserveBackupName(replacement.target, replacement.backup)) {
     NoteRefusal();
     RollBackReplacement(replacement);
     return false;
@@ -507,6 +600,8 @@ bool CommitReplacement(FileReplacement& replacement) {
   bool ran = false;
   const std::string* blocked = &replacement.target;
   ScopedHandle old;
+  FileSnapshot oldFile{};
+  DWORD oldAttributes = 0;
   const bool replaced = TryWhileHeld(
       replacement.target.c_str(),
       [&] {
@@ -521,7 +616,10 @@ bool CommitReplacement(FileReplacement& replacement) {
         old.Reset(CreateFileA(replacement.target.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!old.Open()) return false;
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!old.Open() || !GetFileInformationByHandle(old.Get(), &info) || !SnapshotOf(old.Get(), oldFile))
+          return false;
+        oldAttributes = info.dwFileAttributes;
         if (replacement.seen != nullptr && !IsSeenFile(old.Get(), *replacement.seen)) {
           replacement.changed = true;
           SetLastError(ERROR_INVALID_DATA);
@@ -530,7 +628,7 @@ bool CommitReplacement(FileReplacement& replacement) {
         blocked = &replacement.temp;
         if (!PlayedOwnFileHold() || !CanBeReplaced(replacement.temp)) return false;
         ran = true;
-        return SystemReplace(replacement.target, replacement.temp, replacement.backup);
+        return SystemReplace(AsListed(replacement.target), replacement.temp, replacement.backup);
       },
       true);
   if (!replaced && heldByAnother && heldFile == PlainPath(replacement.target.c_str()))
@@ -544,7 +642,7 @@ bool CommitReplacement(FileReplacement& replacement) {
   if (!replaced) {
     if (!heldByAnother) NoteRefusal();
     old.Reset();
-    return RecoverFromReplace(replacement);
+    return RecoverFromReplace(replacement, oldFile);
   }
   // The old file went to the backup name, and the new one took its name,
   // unless someone put another file under the new file's name in the
@@ -573,11 +671,28 @@ bool CommitReplacement(FileReplacement& replacement) {
     replacement.backup.clear();
     return false;
   }
-  // The old file, kept under the backup name by the replace, is no longer
-  // needed; a name that someone else's file took meanwhile is left alone.
   old.Reset();
-  if (replacement.seen == nullptr || SameFile(replacement.backup, *replacement.seen))
-    DeleteOwnFile(replacement.backup);
+  // The replace moved aside what stood under the name at its instant: where
+  // that is not the file as read, another program saved in the instant
+  // after the last check (through its own handle, as the old file's was
+  // held open). Its file goes back under the name, over the new one, and
+  // the run says so; where that fails, the line names where it stands.
+  if (replacement.seen != nullptr && Exists(replacement.backup) &&
+      !StillAsSeen(replacement.backup.c_str(), *replacement.seen)) {
+    // Waited for even after a hold outlasted the wait: the other program's file is at stake.
+    bool outlasted = false;
+    if (RetryWhileHeld([&] { return PutBack(replacement.backup, replacement.target, true); }, false, true,
+                       outlasted))
+      replacement.changed = true;
+    else
+      replacement.stranded = replacement.backup;
+    replacement.temp.clear();
+    replacement.backup.clear();
+    return false;
+  }
+  KeepAttributes(replacement.target, made, oldAttributes);
+  // The old file, kept under the backup name by the replace, is no longer needed.
+  DeleteOwnFile(replacement.backup);
   replacement.temp.clear();
   replacement.backup.clear();
   return true;
@@ -595,6 +710,7 @@ void RollBackReplacement(FileReplacement& replacement) {
   }
   replacement.handle = -1;
   DeleteOwnFile(replacement.temp);
+  DeleteOwnFile(replacement.backup);
   replacement.temp.clear();
   replacement.backup.clear();
 }

@@ -22,9 +22,12 @@
 // byte from 0x80 up: in a double-byte code page (932, 936, 949, 950) such
 // a byte may start a two-byte letter and take the next byte with it, and
 // the system's write gives the file back through Unicode, changing the
-// bytes of other entries.
+// bytes of other entries. Under Wine, whose functions write the whole file
+// anew from their own reading of it (blank lines dropped, the blanks around
+// '=' gone), every file goes through the layer.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +85,28 @@ bool SystemMisreads(std::string_view bytes) {
   for (const char c : bytes)
     if (static_cast<unsigned char>(c) >= 0x80) return true;
   return false;
+}
+
+// True where the system's functions are Wine's: its ntdll says so by an
+// export of its own. In a build for the tests (PLAY_SYSTEM_FAULTS),
+// PLAY_SYSTEM_PROFILE keeps the system's functions under Wine, so that the
+// tests still drive them there.
+bool RewritesWholeFiles() {
+#ifdef PLAY_SYSTEM_FAULTS
+  if (std::getenv("PLAY_SYSTEM_PROFILE") != nullptr) return false;
+#endif
+  const HMODULE system = GetModuleHandleW(L"ntdll.dll");
+  return system != nullptr && GetProcAddress(system, "wine_get_version") != nullptr;
+}
+
+// The largest new file written: what the next run reads (kLargestFileRead).
+// In a build for the tests, PLAY_LARGEST_NEW_FILE=N stands for it, where
+// Wine's functions would rewrite a file of 128 MiB at every value written.
+std::uint64_t LargestNewFile() {
+#ifdef PLAY_SYSTEM_FAULTS
+  if (const char* largest = std::getenv("PLAY_LARGEST_NEW_FILE")) return std::strtoull(largest, nullptr, 10);
+#endif
+  return kLargestFileRead;
 }
 
 // Writes bytes through handle and flushes them to disk.
@@ -173,7 +198,8 @@ ProfileStatus OpenProfile(const char* file, bool forWriting) {
                                           : ProfileStatus::Missing;
   DiscardProfile(file);
   // The layer refuses what is not 8-bit text itself.
-  if (SystemMisreads(bytes)) return Layer::AdoptProfile(file, std::move(bytes), seen, forWriting);
+  if (SystemMisreads(bytes) || RewritesWholeFiles())
+    return Layer::AdoptProfile(file, std::move(bytes), seen, forWriting);
   // 8-bit lines must never go into what Windows reads as Unicode; the
   // Windows uninstall refuses such a file too, so setup never registers a
   // livery that could not be taken out again. One pass tells both that and
@@ -259,8 +285,11 @@ ProfileStatus CommitProfile(const char* file) {
   std::string bytes;
   ProfileStatus status = ProfileStatus::Changed;
   if (StillOwnFile(edited.working, reinterpret_cast<std::intptr_t>(edited.held.get())))
-    status = !ReadAll(edited.held.get(), bytes)
-                 ? ProfileStatus::WriteFailed
+    // A file past the bound would be refused by the next run that reads it:
+    // a livery registered so could never be taken out again.
+    status = !ReadAll(edited.held.get(), bytes) ? ProfileStatus::WriteFailed
+             : bytes.size() > LargestNewFile()
+                 ? ProfileStatus::WouldBeTooLarge
                  : ReplaceProfileFile(file, edited.seen, [&](FileReplacement& replacement) {
                      return WriteReplacement(replacement, bytes);
                    });

@@ -1,11 +1,14 @@
 // The Windows programs in real hands, under Wine in the suite's prefix:
 // another program holding aircraft.cfg, the system's replace failing
 // half-way, and folders named with letters that the code page lacks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -24,6 +27,11 @@ const Program kSetup{WINDOWS_SETUP_PROGRAM, "setup.exe", {kWine}};
 const Program kUninstall{WINDOWS_UNINSTALL_PROGRAM, "uninstall.exe", {kWine}, "uninstall"};
 const Program kSetupSeams{WINDOWS_SETUP_SEAMS_PROGRAM, "setup.exe", {kWine}};
 const Program kUninstallSeams{WINDOWS_UNINSTALL_SEAMS_PROGRAM, "uninstall.exe", {kWine}, "uninstall"};
+// setup.exe through the system's private-profile functions, as it runs on
+// Windows: under Wine it edits through the program's own layer, unless the
+// seams build is told to keep the system's functions.
+const Program kSetupSystem{
+    WINDOWS_SETUP_SEAMS_PROGRAM, "setup.exe", {"/usr/bin/env", "PLAY_SYSTEM_PROFILE=1", kWine}};
 
 // A Windows program of the tests' own beside the run, started with its two
 // arguments, a file it makes once it is ready, a file whose making ends it,
@@ -254,15 +262,18 @@ TEST_P(WineOtherProgramDuringTheWait, LeavesWhatTheOtherProgramDidAndSaysSo) {
   EXPECT_EQ(ListTree(tree.liveryFolder), livery);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, WineOtherProgramDuringTheWait,
-                         testing::Combine(testing::Values(WaitingProgram{"setup", kSetup, kThreeEntries, 2},
-                                                          WaitingProgram{"uninstall", kUninstall,
-                                                                         RemovalCases().front().aircraft, 1}),
-                                          testing::ValuesIn(kMeanwhile)),
-                         [](const testing::TestParamInfo<DuringTheWait>& info) {
-                           return std::string(std::get<0>(info.param).why) + "_" +
-                                  CaseName(std::get<1>(info.param).why);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WineOtherProgramDuringTheWait,
+    // The new file and the backup's name; setup through the system's
+    // functions has its working copy besides.
+    testing::Combine(testing::Values(WaitingProgram{"setup", kSetup, kThreeEntries, 2},
+                                     WaitingProgram{"setupThroughTheSystem", kSetupSystem, kThreeEntries, 3},
+                                     WaitingProgram{"uninstall", kUninstall, RemovalCases().front().aircraft,
+                                                    2}),
+                     testing::ValuesIn(kMeanwhile)),
+    [](const testing::TestParamInfo<DuringTheWait>& info) {
+      return std::string(std::get<0>(info.param).why) + "_" + CaseName(std::get<1>(info.param).why);
+    });
 
 // A scanner that holds the run's own files (its working copy, its new
 // file) as they appear, played by the seams build as the documentation of
@@ -308,12 +319,12 @@ TEST_P(WineOwnFileHeld, AHoldPastTheWaitEndsWith7NamingTheFileHeld) {
   EXPECT_EQ(ListTree(tree.temp.Path()), files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, WineOwnFileHeld,
-                         testing::Values(OwnFileHold{"setup", kSetupSeams, RunCases().front()},
-                                         OwnFileHold{"uninstall", kUninstallSeams, RemovalCases().front()}),
-                         [](const testing::TestParamInfo<OwnFileHold>& info) {
-                           return std::string(info.param.why);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WineOwnFileHeld,
+    testing::Values(OwnFileHold{"setup", kSetupSeams, RunCases().front()},
+                    OwnFileHold{"setupThroughTheSystem", kSetupSystem, RunCases().front()},
+                    OwnFileHold{"uninstall", kUninstallSeams, RemovalCases().front()}),
+    [](const testing::TestParamInfo<OwnFileHold>& info) { return std::string(info.param.why); });
 
 // A user who may create and delete files in the aircraft's folder swaps
 // each file of the run's own, the moment it appears, for a hard link to a
@@ -347,17 +358,18 @@ TEST_P(WineSwappedName, TheOtherFileStaysAndAircraftCfgIsOldOrEdited) {
   EXPECT_EQ(errors.empty(), code == kRegistered) << errors;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, WineSwappedName,
-                         testing::Values(OwnFileHold{"setup", kSetup, RunCases().front()},
-                                         OwnFileHold{"uninstall", kUninstall, RemovalCases().front()}),
-                         [](const testing::TestParamInfo<OwnFileHold>& info) {
-                           return std::string(info.param.why);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WineSwappedName,
+    testing::Values(OwnFileHold{"setup", kSetup, RunCases().front()},
+                    OwnFileHold{"setupThroughTheSystem", kSetupSystem, RunCases().front()},
+                    OwnFileHold{"uninstall", kUninstall, RemovalCases().front()}),
+    [](const testing::TestParamInfo<OwnFileHold>& info) { return std::string(info.param.why); });
 
 // A hold that begins in the middle of a run, between two of its reads,
 // played by the seams build as the documentation of the system's read
 // shows a held file (the fallback given, a sharing violation left): the
-// run waits for it once, not once per later read, and names the file held.
+// run through the system's functions waits for it once, not once per later
+// read, and names the file held.
 struct MidRunHold {
   const char* readsBefore;
   const char* held;
@@ -370,7 +382,7 @@ class WineMidRunHold : public testing::TestWithParam<MidRunHold> {};
 
 TEST_P(WineMidRunHold, CostsOneWaitAndNamesTheFileHeld) {
   const MidRunHold& c = GetParam();
-  AircraftTree tree(kSetupSeams, kThreeEntries, kRedLivery);
+  AircraftTree tree(kSetupSystem, kThreeEntries, kRedLivery);
   const auto files = ListTree(tree.temp.Path());
   std::string errors;
   const auto start = std::chrono::steady_clock::now();
@@ -475,8 +487,11 @@ TEST(WineReplaceFailure, WhereTheReplaceLeftNeitherTheOldFileNorItsBackupTheNewF
 TEST(WineReplaceFailure, FilesOfTheRunThatAScannerKeepsAreNamedAndTheResultStands) {
   // A scanner that holds each file with contents as it appears, without
   // sharing deletion: the working copy and the backup of the old file
-  // cannot be deleted after the replace, which went through.
-  for (const Program& program : {kSetupSeams, kUninstallSeams}) {
+  // cannot be deleted after the replace, which went through. Only setup
+  // through the system's functions makes a working copy.
+  const std::pair<Program, std::size_t> programs[] = {
+      {kSetupSystem, 2}, {kSetupSeams, 1}, {kUninstallSeams, 1}};
+  for (const auto& [program, kept] : programs) {
     const bool setup = program.calledAs == "setup";
     const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
     AircraftTree tree(program, c.aircraft, c.livery);
@@ -486,8 +501,7 @@ TEST(WineReplaceFailure, FilesOfTheRunThatAScannerKeepsAreNamedAndTheResultStand
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(tree.aircraftFolder))
       if (entry.path().extension() == ".tmp") left.push_back(WindowsPath(entry.path()));
-    // setup's working copy and the backup; uninstall makes no working copy.
-    ASSERT_EQ(left.size(), setup ? 2u : 1u) << errors;
+    ASSERT_EQ(left.size(), kept) << errors;
     const std::string head = program.calledAs + ": a file of this run could not be deleted (";
     EXPECT_EQ(errors.compare(0, head.size(), head), 0) << errors;
     const std::string tail = "): delete it\r\n";
@@ -499,6 +513,135 @@ TEST(WineReplaceFailure, FilesOfTheRunThatAScannerKeepsAreNamedAndTheResultStand
           backupKept || ReadFile(tree.aircraftFolder / file.substr(file.rfind('\\') + 1)) == c.aircraft;
     }
     EXPECT_TRUE(backupKept) << "the old contents are not among the files named";
+  }
+}
+
+TEST(WineReplaceFailure, WhereTheReplaceLostTheOldFileAndTheNewCannotTakeTheNameTheLineNamesTheNewFile) {
+  // The old contents are gone (no documented failure does this) and the
+  // new file, complete, cannot be put under the name: it is the file that
+  // belongs there, named for the user, and nothing else of the run's stays.
+  for (const Program& program : {kSetupSeams, kUninstallSeams}) {
+    const bool setup = program.calledAs == "setup";
+    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
+    AircraftTree tree(program, c.aircraft, c.livery);
+    const auto files = ListTree(tree.temp.Path());
+    std::string errors;
+    EXPECT_EQ(tree.Run(
+                  [] {
+                    setenv("PLAY_REPLACE_FAILURE", "1176-lost", 1);
+                    setenv("PLAY_PUT_BACK_FAILURE", "1", 1);
+                  },
+                  &errors),
+              kAircraftStranded)
+        << errors;
+    const std::string head = program.calledAs +
+                             ": a failed replace left the old aircraft.cfg under another name, and it could "
+                             "not be put back (" +
+                             WindowsPath(tree.aircraftFolder) + "\\";
+    const std::string tail = "): rename that file to aircraft.cfg\r\n";
+    ASSERT_EQ(errors.compare(0, head.size(), head), 0) << errors;
+    ASSERT_GT(errors.size(), head.size() + tail.size()) << errors;
+    ASSERT_EQ(errors.compare(errors.size() - tail.size(), tail.size(), tail), 0) << errors;
+    const std::string name = errors.substr(head.size(), errors.size() - head.size() - tail.size());
+    EXPECT_EQ(EntryValues(ReadFile(tree.aircraftFolder / name)), EntryValues(c.expected)) << name;
+    EXPECT_FALSE(fs::exists(tree.Config()));
+    auto expected = files;
+    std::replace(expected.begin(), expected.end(), std::string("Jet/aircraft.cfg"), "Jet/" + name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListTree(tree.temp.Path()), expected) << errors;
+  }
+}
+
+// Another program saves aircraft.cfg, through a handle of its own, in the
+// instant between the run's last check and the replace, which no call of
+// the system's excludes (ReplaceFile opens the replaced file sharing writes;
+// played by the seams build in that instant). The replace moves its save to
+// the backup name: the run puts it back under the name, over its own new
+// file, and ends with 6; where that fails, with 8, naming the file that
+// holds the save.
+struct SaveBeforeReplace {
+  const char* why;
+  Program program;
+  bool putBackFails;
+};
+void PrintTo(const SaveBeforeReplace& c, std::ostream* os) { *os << c.why; }
+
+class WineSaveBeforeTheReplace : public testing::TestWithParam<SaveBeforeReplace> {};
+
+TEST_P(WineSaveBeforeTheReplace, TheOtherProgramsSaveStandsUnderTheNameOrIsNamed) {
+  const SaveBeforeReplace& c = GetParam();
+  const bool setup = c.program.calledAs == "setup";
+  const RunCase& run = setup ? RunCases().front() : RemovalCases().front();
+  AircraftTree tree(c.program, run.aircraft, run.livery);
+  const auto files = ListTree(tree.temp.Path());
+  const std::string saved = run.aircraft + kOtherSave;
+  std::string errors;
+  const int code = tree.Run(
+      [&] {
+        setenv("PLAY_SAVE_BEFORE_REPLACE", "1", 1);
+        if (c.putBackFails) setenv("PLAY_PUT_BACK_FAILURE", "1", 1);
+      },
+      &errors);
+  if (!c.putBackFails) {
+    EXPECT_EQ(code, kAircraftChanged) << errors;
+    EXPECT_EQ(ReadFile(tree.Config()), saved);
+    EXPECT_EQ(ListTree(tree.temp.Path()), files);
+    return;
+  }
+  EXPECT_EQ(code, kAircraftStranded) << errors;
+  const std::string head =
+      c.program.calledAs +
+      ": a failed replace left the old aircraft.cfg under another name, and it could not "
+      "be put back (" +
+      WindowsPath(tree.aircraftFolder) + "\\";
+  const std::string tail = "): rename that file to aircraft.cfg\r\n";
+  ASSERT_EQ(errors.compare(0, head.size(), head), 0) << errors;
+  ASSERT_GT(errors.size(), head.size() + tail.size()) << errors;
+  ASSERT_EQ(errors.compare(errors.size() - tail.size(), tail.size(), tail), 0) << errors;
+  const std::string name = errors.substr(head.size(), errors.size() - head.size() - tail.size());
+  EXPECT_EQ(ReadFile(tree.aircraftFolder / name), saved) << name;
+  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(run.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WineSaveBeforeTheReplace,
+    testing::Values(SaveBeforeReplace{"setup", kSetupSeams, false},
+                    SaveBeforeReplace{"setup through the system", kSetupSystem, false},
+                    SaveBeforeReplace{"uninstall", kUninstallSeams, false},
+                    SaveBeforeReplace{"setup whose put back fails", kSetupSeams, true},
+                    SaveBeforeReplace{"uninstall whose put back fails", kUninstallSeams, true}),
+    [](const testing::TestParamInfo<SaveBeforeReplace>& info) { return CaseName(info.param.why); });
+
+// The backup's name is made as a file of the run's own and kept until the
+// replace has put the old file there, never made and deleted again, which
+// would hand the name to whoever asks the system for one next. Seen while
+// the run waits at the replace for a brief hold on aircraft.cfg.
+TEST(WineBackupName, StandsFromItsMakingOnAndGoesWithTheOldFile) {
+  for (const Program& program : {kSetup, kUninstall}) {
+    const bool setup = program.calledAs == "setup";
+    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
+    AircraftTree tree(program, c.aircraft, c.livery);
+    const auto files = ListTree(tree.temp.Path());
+    std::string errors;
+    int code = -1;
+    std::size_t most = 0;
+    {
+      HeldFile held(tree.Config(), "readwrite", 1500);
+      ASSERT_TRUE(held.Held());
+      std::atomic<bool> ended{false};
+      std::thread watch([&] {
+        for (int looked = 0; looked < 100000 && !ended; ++looked) {
+          most = std::max(most, OwnFilesBeside(tree.aircraftFolder));
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+      });
+      code = tree.Run({}, &errors);
+      ended = true;
+      watch.join();
+    }
+    EXPECT_EQ(code, kRegistered) << errors;
+    EXPECT_EQ(most, 2u) << program.calledAs << ": the new file and the backup's name, while the run waits";
+    EXPECT_EQ(ListTree(tree.temp.Path()), files);
   }
 }
 
@@ -581,11 +724,12 @@ INSTANTIATE_TEST_SUITE_P(
                          kAircraftStranded,
                          kStrandedLine,
                          ""},
-        // The elevated run reads livery.ini's twenty values first, then the titles.
+        // The elevated run reads livery.ini's twenty values first, then the
+        // titles, through the system's functions, whose reads the seams hold.
         ElevatedLineCase{
             "livery.ini held in the elevated run",
             kSetupUnelevated,
-            {{"PLAY_HOLD_AFTER_READS", "3"}},
+            {{"PLAY_HOLD_AFTER_READS", "3"}, {"PLAY_SYSTEM_PROFILE", "1"}},
             kAircraftInUse,
             ": livery.ini is in use by another program ({file}): close the program that holds it, "
             "then run again\r\n",
@@ -593,16 +737,17 @@ INSTANTIATE_TEST_SUITE_P(
         ElevatedLineCase{
             "aircraft.cfg held in the elevated run",
             kSetupUnelevated,
-            {{"PLAY_HOLD_AFTER_READS", "21"}},
+            {{"PLAY_HOLD_AFTER_READS", "21"}, {"PLAY_SYSTEM_PROFILE", "1"}},
             kAircraftInUse,
             ": aircraft.cfg is in use by another program ({file}): close the simulator or the program "
             "that holds it, then run again\r\n",
             "aircraft.cfg"},
-        // setup leaves its working copy and the old file's backup, uninstall the backup.
+        // setup through the system's functions leaves its working copy and
+        // the old file's backup, uninstall the backup.
         ElevatedLineCase{
             "setup whose files a scanner keeps",
             kSetupUnelevated,
-            {{"PLAY_DELETE_FAILURE", "1"}},
+            {{"PLAY_DELETE_FAILURE", "1"}, {"PLAY_SYSTEM_PROFILE", "1"}},
             kRegistered,
             ": a file of this run could not be deleted ({file}, and others beside it): delete it\r\n",
             ""},
@@ -666,6 +811,134 @@ INSTANTIATE_TEST_SUITE_P(
                     NoDeleteRightCase{"setup elevated already", kSetupSeams, kAircraftNotWritable},
                     NoDeleteRightCase{"uninstall elevated already", kUninstallSeams, kAircraftNotWritable}),
     [](const testing::TestParamInfo<NoDeleteRightCase>& info) { return CaseName(info.param.why); });
+
+// A folder whose access rules grant this user no right to create files,
+// while aircraft.cfg itself stays writable: the run's new file is refused
+// for lack of rights, which the elevated run has, at once and never taken
+// for a name that another file holds. Played by the seams, as CreateFile's
+// documentation gives a denied access, in every run but the elevated one:
+// the builds that play a user who is not elevated get the prompt, and
+// their elevated run registers; the seams build, elevated already, ends
+// with 4 and a line that says what the folder lacks.
+struct FolderRefusalCase {
+  const char* why;
+  Program program;
+  bool throughTheSystem;  // setup through the system's functions: its working copy is refused first
+  int expected;
+};
+void PrintTo(const FolderRefusalCase& c, std::ostream* os) { *os << c.why; }
+
+class WineFolderRefusesFiles : public testing::TestWithParam<FolderRefusalCase> {};
+
+TEST_P(WineFolderRefusesFiles, IsALackOfRightsThatSaysWhatTheFolderLacks) {
+  const FolderRefusalCase& c = GetParam();
+  const bool setup = c.program.calledAs == "setup";
+  const RunCase& run = setup ? RunCases().front() : RemovalCases().front();
+  AircraftTree tree(c.program, run.aircraft, run.livery);
+  const auto files = ListTree(tree.temp.Path());
+  std::string errors;
+  EXPECT_EQ(tree.Run(
+                [&] {
+                  setenv("PLAY_FOLDER_REFUSES_FILES", "1", 1);
+                  if (c.throughTheSystem) setenv("PLAY_SYSTEM_PROFILE", "1", 1);
+                },
+                &errors),
+            c.expected)
+      << errors;
+  if (c.expected == kRegistered) {
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(run.expected));
+  } else {
+    const std::string head = c.program.calledAs +
+                             ": this user may not create files in the aircraft's folder, which replacing "
+                             "aircraft.cfg needs (";
+    const std::string tail = "): grant the right to create files in that folder, or run as administrator\r\n";
+    EXPECT_EQ(errors.compare(0, head.size(), head), 0) << errors;
+    EXPECT_GT(errors.size(), head.size() + tail.size()) << errors;
+    EXPECT_EQ(errors.substr(errors.size() - std::min(errors.size(), tail.size())), tail) << errors;
+    EXPECT_EQ(ReadFile(tree.Config()), run.aircraft);
+  }
+  EXPECT_EQ(ListTree(tree.temp.Path()), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WineFolderRefusesFiles,
+    testing::Values(
+        FolderRefusalCase{"setup asks for the elevated run", kSetupUnelevated, false, kRegistered},
+        FolderRefusalCase{"setup through the system asks for the elevated run", kSetupUnelevated, true,
+                          kRegistered},
+        FolderRefusalCase{"uninstall asks for the elevated run", kUninstallUnelevated, false, kRegistered},
+        FolderRefusalCase{"setup elevated already", kSetupSeams, false, kAircraftNotWritable},
+        FolderRefusalCase{"setup through the system elevated already", kSetupSeams, true,
+                          kAircraftNotWritable},
+        FolderRefusalCase{"uninstall elevated already", kUninstallSeams, false, kAircraftNotWritable}),
+    [](const testing::TestParamInfo<FolderRefusalCase>& info) { return CaseName(info.param.why); });
+
+// A new aircraft.cfg past the size bound would be refused by the next run
+// that reads it, so that the livery could never be taken out: setup through
+// the system's functions refuses it and leaves the file as it was. The seams
+// build takes PLAY_LARGEST_NEW_FILE for the bound of 128 MiB, where Wine's
+// functions would rewrite a file of that size at every value written; here
+// any growth passes it.
+TEST(WineSizeBound, SetupThroughTheSystemRefusesANewFilePastTheBound) {
+  AircraftTree tree(kSetupSystem, kThreeEntries, kRedLivery);
+  const auto files = ListTree(tree.temp.Path());
+  const std::string bound = std::to_string(std::string(kThreeEntries).size());
+  std::string errors;
+  EXPECT_EQ(tree.Run([&] { setenv("PLAY_LARGEST_NEW_FILE", bound.c_str(), 1); }, &errors),
+            kAircraftNotWritable);
+  EXPECT_EQ(errors,
+            "setup: the new aircraft.cfg would be larger than 128 MiB, which no run reads again, and is "
+            "not written (" +
+                WindowsPath(tree.Config()) +
+                "): take out entries that are no longer used, then run again\r\n");
+  EXPECT_EQ(ReadFile(tree.Config()), kThreeEntries);
+  EXPECT_EQ(ListTree(tree.temp.Path()), files);
+}
+
+// Which of the hidden and system marks file has, as Wine's attrib shows them.
+std::string MarksOf(const fs::path& file) {
+  TempFolder out;
+  const fs::path shown = out.Path() / "attrib.txt";
+  RunProgram(kWine, {"attrib", WindowsPath(file)}, out.Path(), [&] {
+    const int printed = open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(printed, 1);
+  });
+  const std::string text = ReadFile(shown);
+  const std::string flags = text.substr(0, text.find(WindowsPath(file)));
+  std::string marks;
+  for (const char mark : {'H', 'S'})
+    if (flags.find(mark) != std::string::npos) marks += mark;
+  return marks;
+}
+
+// An aircraft.cfg marked hidden and system, and spelled Aircraft.CFG, as
+// some installers leave it: the marks and the spelling survive setup and
+// uninstall, as the documentation of ReplaceFile keeps the replaced file's
+// attributes and its name is its user's. Wine's replace clears the marks
+// and gives the new file the name as the program spells it.
+TEST(WineAttributesAndName, SurviveTheReplace) {
+  for (const Program& program : {kSetup, kSetupSystem, kUninstall}) {
+    const bool setup = program.calledAs == "setup";
+    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
+    AircraftTree tree(program, c.aircraft, c.livery);
+    const fs::path spelled = tree.aircraftFolder / "Aircraft.CFG";
+    fs::rename(tree.Config(), spelled);
+    // Wine's attrib sets one mark a call.
+    for (const char* mark : {"+H", "+S"})
+      ASSERT_EQ(RunProgram(kWine, {"attrib", mark, WindowsPath(spelled)}, tree.temp.Path()), 0);
+    ASSERT_EQ(MarksOf(spelled), "HS") << "Wine keeps no marks here";
+    std::string errors;
+    EXPECT_EQ(tree.Run({}, &errors), kRegistered) << errors;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(tree.aircraftFolder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Aircraft.CFG", "RedLivery"})) << program.built;
+    EXPECT_EQ(EntryValues(ReadFile(spelled)), EntryValues(c.expected)) << program.built;
+    EXPECT_EQ(MarksOf(spelled), "HS") << program.built;
+  }
+}
 
 // A failure inside the program (the C runtime's abort, an exception that
 // nothing catches, as memory that runs out throws, an access to no memory)
@@ -767,7 +1040,6 @@ TEST(WineForeignFolder, SetupAndUninstallWorkFromAFolderWhoseNameTheCodePageLack
   fs::copy_file(kUninstall.built, at.tree.liveryFolder / kUninstall.name);
   at.tree.program = kUninstall;
   EXPECT_EQ(at.tree.Run({}, &errors), kRegistered) << errors;
-  // Wine wrote the whole file anew at the registration: its values count.
   EXPECT_EQ(EntryValues(ReadFile(at.tree.Config())), EntryValues(kThreeEntries));
 }
 
@@ -804,20 +1076,22 @@ TEST(WineForeignFolder, WithoutShortNamesTheRunRefusesAndReadsNoOtherFolder) {
 
 namespace {
 
-// 8-bit text beyond ASCII where the code page is a double-byte one, in
-// which the system's functions take such a byte with the next for one
+// setup.exe keeps every byte that it does not write, where the system's
+// functions would not: 8-bit text beyond ASCII where the code page is a
+// double-byte one, in which they take such a byte with the next for one
 // letter (UTF-8's, or a Western letter before a blank or a line end) and
-// write the file back through Unicode: the files go through the program's
-// own layer, so the bytes arrive exactly as the Linux program writes them,
-// every other byte stays, a second run changes nothing and uninstall gives
-// back the original bytes.
-struct DoubleByteCase {
+// write the file back through Unicode; and under Wine, whose functions
+// write any file anew (blank lines dropped, the blanks around '=' gone).
+// The files go through the program's own layer, so the bytes arrive
+// exactly as the Linux program writes them, every other byte stays, a
+// second run changes nothing and uninstall gives back the original bytes.
+struct ExactBytesCase {
   const char* why;
   const char* locale;  // and so the code page: ja_JP 932, zh_CN 936
   std::string aircraft;
   std::string livery;
 };
-void PrintTo(const DoubleByteCase& c, std::ostream* os) { *os << c.why; }
+void PrintTo(const ExactBytesCase& c, std::ostream* os) { *os << c.why; }
 
 const char kUtf8Livery[] =
     "[fltsim.0]\ntitle=Jet Libert\xC3\xA9 \xC3\x85ngstr\xC3\xB6m\ntexture=Red\n"
@@ -829,10 +1103,19 @@ const std::string kWesternAircraft =
     std::string(kThreeEntries) +
     "[fltsim.3]\r\ntitle=Caf\xE9 White\r\nui_variation=Caf\xE9\r\n\r\n[Notes]\r\n";
 
-class WineUnderADoubleByteCodePage : public testing::TestWithParam<DoubleByteCase> {};
+// Blank lines, comments and blanks around '=' in plain ASCII, as people
+// and other tools save them.
+const std::string kSpacedAircraft =
+    "; saved by hand\r\n[General]\r\natc_type = JET\r\n\r\n[fltsim.0]\r\ntitle = Jet White\r\nmodel =\r\n\r\n"
+    "[fltsim.1]\r\ntitle=Jet Blue\r\n\r\n\r\n[fltsim.2]\r\ntitle = Jet Green\r\n"
+    "max_gross_weight = 8000\r\n";
+const std::string kSpacedLfAircraft =
+    "[General]\n  atc_type = JET  \n\n[fltsim.0]\ntitle =  Jet White\n\n[fltsim.1]\ntitle\t=\tJet Blue\n\n";
 
-TEST_P(WineUnderADoubleByteCodePage, KeepsTheExactBytesAndTheLiveryCanBeTakenOut) {
-  const DoubleByteCase& c = GetParam();
+class WineKeepsEveryByte : public testing::TestWithParam<ExactBytesCase> {};
+
+TEST_P(WineKeepsEveryByte, KeepsTheExactBytesAndTheLiveryCanBeTakenOut) {
+  const ExactBytesCase& c = GetParam();
   AircraftTree native(Program{SETUP_PROGRAM, "setup", {}}, c.aircraft, c.livery);
   ASSERT_EQ(native.Run(), kRegistered);
   const std::string registered = ReadFile(native.Config());
@@ -855,15 +1138,17 @@ TEST_P(WineUnderADoubleByteCodePage, KeepsTheExactBytesAndTheLiveryCanBeTakenOut
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CodePages, WineUnderADoubleByteCodePage,
+    Files, WineKeepsEveryByte,
     testing::Values(
-        DoubleByteCase{"932 UTF-8 with the mark", "ja_JP.UTF-8", "\xEF\xBB\xBF" + kUtf8Aircraft, kUtf8Livery},
-        DoubleByteCase{"932 UTF-8 without a mark", "ja_JP.UTF-8", kUtf8Aircraft, kUtf8Livery},
-        DoubleByteCase{"936 UTF-8 with the mark", "zh_CN.UTF-8", "\xEF\xBB\xBF" + kUtf8Aircraft, kUtf8Livery},
-        DoubleByteCase{"936 UTF-8 without a mark", "zh_CN.UTF-8", kUtf8Aircraft, kUtf8Livery},
-        DoubleByteCase{"932 Western 8-bit", "ja_JP.UTF-8", kWesternAircraft, kRedLivery},
-        DoubleByteCase{"936 Western 8-bit", "zh_CN.UTF-8", kWesternAircraft, kRedLivery}),
-    [](const testing::TestParamInfo<DoubleByteCase>& info) { return CaseName(info.param.why); });
+        ExactBytesCase{"932 UTF-8 with the mark", "ja_JP.UTF-8", "\xEF\xBB\xBF" + kUtf8Aircraft, kUtf8Livery},
+        ExactBytesCase{"932 UTF-8 without a mark", "ja_JP.UTF-8", kUtf8Aircraft, kUtf8Livery},
+        ExactBytesCase{"936 UTF-8 with the mark", "zh_CN.UTF-8", "\xEF\xBB\xBF" + kUtf8Aircraft, kUtf8Livery},
+        ExactBytesCase{"936 UTF-8 without a mark", "zh_CN.UTF-8", kUtf8Aircraft, kUtf8Livery},
+        ExactBytesCase{"932 Western 8-bit", "ja_JP.UTF-8", kWesternAircraft, kRedLivery},
+        ExactBytesCase{"936 Western 8-bit", "zh_CN.UTF-8", kWesternAircraft, kRedLivery},
+        ExactBytesCase{"1252 blank lines and blanks around equals", "C.UTF-8", kSpacedAircraft, kRedLivery},
+        ExactBytesCase{"1252 the same with LF line ends", "C.UTF-8", kSpacedLfAircraft, kRedLivery}),
+    [](const testing::TestParamInfo<ExactBytesCase>& info) { return CaseName(info.param.why); });
 
 TEST(WineEncoding, AUtf8TitleInJapaneseGoesIntoAnEightBitAircraftInCodePage932) {
   // 日本 in UTF-8, and in code page 932 as the aircraft's 8-bit text holds it.

@@ -26,6 +26,11 @@ namespace {
 const char* const kWine = "/usr/lib/wine/wine64";
 const char* const kWineServer = "/usr/lib/wine/wineserver64";
 const Program kWindows{WINDOWS_SETUP_PROGRAM, "setup.exe", {kWine}};
+// setup.exe through the system's private-profile functions, as it runs on
+// Windows: under Wine it edits through the program's own layer, unless the
+// seams build is told to keep the system's functions.
+const Program kWindowsSystem{
+    WINDOWS_SETUP_SEAMS_PROGRAM, "setup.exe", {"/usr/bin/env", "PLAY_SYSTEM_PROFILE=1", kWine}};
 
 void Detached() {
   const int null = open("/dev/null", O_RDWR);
@@ -63,6 +68,11 @@ class WineRegistrationRun : public testing::TestWithParam<RunCase> {};
 TEST_P(WineRegistrationRun, PutsTheSameEntriesInPlaceAsTheNativeProgram) {
   const RunCase& c = GetParam();
   EXPECT_EQ(EntryValues(ExpectSucceeds(kWindows, c)), EntryValues(c.expected)) << c.why;
+}
+
+TEST_P(WineRegistrationRun, PutsTheSameEntriesInPlaceThroughTheSystemsFunctions) {
+  const RunCase& c = GetParam();
+  EXPECT_EQ(EntryValues(ExpectSucceeds(kWindowsSystem, c)), EntryValues(c.expected)) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Liveries, WineRegistrationRun, testing::ValuesIn(RunCases()),
@@ -179,6 +189,38 @@ TEST(WineElevation, AnElevatedRunThatIsRefusedTooGivesUpWithoutAskingAgain) {
       << errors;
   EXPECT_EQ(ReadFile(tree.Config()), kThreeEntries);
   EXPECT_EQ(ListTree(tree.temp.Path()), files);
+}
+
+// A folder that refuses new files while aircraft.cfg stays writable, as a
+// folder whose access rules lack the right to create files: here a folder
+// that not even the superuser may add a file to, while the flag stands.
+// The run's new file is refused at once, never taken for a name that
+// another file holds: it ends with 4 and a line that says what the folder
+// lacks, and the elevated run, refused too, hands that line back.
+TEST(WineFolderRefusesFiles, TheRunStopsAtOnceAndSaysWhatTheFolderLacks) {
+  const Program kUninstallProgram{WINDOWS_UNINSTALL_PROGRAM, "uninstall.exe", {kWine}, "uninstall"};
+  for (const Program& program : {kWindows, kWindowsSystem, kUnelevated, kUninstallProgram}) {
+    const bool setup = program.calledAs == "setup";
+    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
+    AircraftTree tree(program, c.aircraft, c.livery);
+    const auto files = ListTree(tree.temp.Path());
+    std::string errors;
+    int code = -1;
+    {
+      const ImmutableFile locked(tree.aircraftFolder);
+      ASSERT_TRUE(locked.Set()) << "this file system cannot protect a folder from the superuser";
+      code = tree.Run({}, &errors);
+    }
+    EXPECT_EQ(code, kAircraftNotWritable) << program.built;
+    const std::string head = program.calledAs +
+                             ": this user may not create files in the aircraft's folder, which replacing "
+                             "aircraft.cfg needs (";
+    const std::string tail = "): grant the right to create files in that folder, or run as administrator\r\n";
+    EXPECT_EQ(errors.compare(0, head.size(), head), 0) << program.built << ": " << errors;
+    EXPECT_EQ(errors.substr(errors.size() - std::min(errors.size(), tail.size())), tail) << errors;
+    EXPECT_EQ(ReadFile(tree.Config()), c.aircraft);
+    EXPECT_EQ(ListTree(tree.temp.Path()), files);
+  }
 }
 
 // check.exe under Wine, on a few of its trees: the same findings, files
