@@ -262,6 +262,106 @@ const std::vector<AircraftCase>& AircraftCases() {
        1,
        {"--strict"},
        1},
+      {"comments behind values and quotes, as real aircraft write them",
+       [](Simulator& s) {
+         WriteFile(
+             s.jet / "aircraft.cfg",
+             "[fltsim.0]\ntitle = \"Jet White\" ; Variation name\nsim=Jet // flight model\nmodel = \"\" "
+             "; model folder\ntexture = \"White\" ; texture folder\n\n[fltsim.1]\ntitle=Jet Blue ; "
+             "blue\nsim=Jet\ntexture=Blue // blue livery\n");
+       },
+       "{jet}",
+       {"{jetcfg}: 2 entries read, 0 never shown, 0 errors, 0 warnings"},
+       0,
+       0,
+       {"--strict"}},
+      {"a title given twice once comments are dropped",
+       [](Simulator& s) { Append(s.jet / "aircraft.cfg", "\n[fltsim.2]\ntitle=Jet Blue ; again\n"); },
+       "{jet}",
+       {"{jetcfg}:16: warning: [fltsim.2] has the title 'Jet Blue' of [fltsim.1]: the simulator shows only "
+        "one "
+        "of them"},
+       0,
+       1},
+      {"texture folders that only a fallback reaches, one fallback missing beside the folder's own images",
+       [](Simulator& s) {
+         fs::create_directory(s.jet / "texture.common");
+         fs::rename(s.jet / "texture.Blue" / "Jet_T.dds", s.jet / "texture.common" / "Jet_T.dds");
+         WriteFile(s.jet / "texture.Blue" / "texture.cfg", "[fltsim]\nfallback.1=..\\texture.common\n");
+         WriteFile(s.jet / "texture.White" / "texture.cfg",
+                   "[fltsim]\nfallback.1=..\\texture\nfallback.2=..\\..\\..\\Texture\n");
+       },
+       "{jet}",
+       {"{jet}/texture.White/texture.cfg:2: note: 'fallback.1' is '..\\texture', but no such folder is "
+        "there, "
+        "seen from texture.White: the simulator takes the textures from the others",
+        "{jetcfg}: 2 entries read, 0 never shown, 0 errors, 0 warnings"},
+       0,
+       0,
+       {"--strict"}},
+      {"values that are paths, to another aircraft's files",
+       [](Simulator& s) {
+         WriteFile(s.jet / "aircraft.cfg",
+                   std::string(kJet) +
+                       "sim=..\\Other\\OtherJet\nmodel=..\\Other\\model\nsound=\\..\\Other\\sound\n");
+       },
+       "{jet}",
+       {"{jetcfg}: 2 entries read, 0 never shown, 0 errors, 0 warnings"},
+       0,
+       0,
+       {"--strict"}},
+      {"a registered livery with only its thumbnail",
+       [](Simulator& s) {
+         const fs::path livery = s.AddLivery();
+         fs::remove(livery / "Jet_T.dds");
+         WriteFile(livery / "thumbnail.jpg", "picture");
+         Append(s.jet / "aircraft.cfg", RedEntries());
+       },
+       "{jet}",
+       {"{jetcfg}:21: error: the folder texture.Red holds no image that the simulator reads (.bmp, .dds, "
+        ".tga, "
+        ".png, .jpg) and no texture.cfg that sends it elsewhere: the livery would show without its textures; "
+        "thumbnail.jpg is the picture in the simulator's list of aircraft, not a texture"},
+       1,
+       0},
+      {"liveries unpacked one level too deep, and one left packed",
+       [](Simulator& s) {
+         const fs::path livery = s.AddLivery();
+         fs::create_directory(s.jet / "RedLivery");
+         fs::rename(livery, s.jet / "RedLivery" / "texture.Red");
+         fs::create_directories(s.jet / "texture.Gold" / "texture.Gold");
+         WriteFile(s.jet / "texture.Gold" / "texture.Gold" / "livery.ini",
+                   CheckLivery({{"texture", "Gold"}}));
+         WriteFile(s.jet / "GreenLivery.zip",
+                   std::string("PK\3\4 packed GreenLivery/LIVERY.INI \0 bytes", 41));
+         WriteFile(s.jet / "manual.zip", "PK\3\4 packed manual.pdf");
+       },
+       "{jet}",
+       {"{jet}/RedLivery/texture.Red/livery.ini: warning: this livery is unpacked one level too deep, inside "
+        "RedLivery: setup and the simulator find a livery's folder only beside aircraft.cfg; move "
+        "texture.Red "
+        "up into {jet}, then start setup in it",
+        "{jet}/texture.Gold/texture.Gold/livery.ini: warning: this livery is unpacked one level too deep, "
+        "inside texture.Gold: setup and the simulator find a livery's folder only beside aircraft.cfg; move "
+        "what texture.Gold/texture.Gold holds up into texture.Gold, then start setup in it",
+        "{jet}/GreenLivery.zip: warning: this archive holds a livery (livery.ini), which the simulator never "
+        "reads packed: unpack it into {jet}, so that the livery's folder lies beside aircraft.cfg, then "
+        "start "
+        "setup in it"},
+       0,
+       3},
+      {"a livery.ini in UTF-16, which setup refuses",
+       [](Simulator& s) {
+         const fs::path livery = s.AddLivery();
+         WriteFile(livery / "livery.ini", std::string("\xFF\xFE[\0f\0]\0", 8));
+       },
+       "{jet}",
+       {"{jet}/texture.Red/livery.ini: error: livery.ini is not 8-bit text (UTF-16, or NUL bytes), which "
+        "setup "
+        "refuses: save it as plain text; the livery was not held against aircraft.cfg (check its folder for "
+        "more)"},
+       1,
+       0},
       {"the simulator's folder, clean: only the total",
        [](Simulator&) {},
        "{root}",

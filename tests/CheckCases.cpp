@@ -487,6 +487,94 @@ const std::vector<CheckCase>& CheckCases() {
        0,
        1},
 
+      // Values as the simulator reads them: a comment behind, blanks, quotes.
+      {"a comment behind a value, and quotes, as real aircraft write them",
+       [](CheckTree& t) {
+         WriteFile(t.Livery(),
+                   CheckLivery({{"texture", "\"Red\" ; red livery"}, {"sim", "Jet // flight model"}}));
+         Append(t.Config(),
+                "[fltsim.2]\ntitle = \"Jet Gold\" ; Variation name\ntexture = \"White\" ; folder\n"
+                "[fltsim.3]\ntitle=Jet Grey // grey\ntexture=White\n");
+       },
+       {"setup would put 'Jet Red Full' into [fltsim.4] of {aircraft}, a new entry"},
+       0,
+       0,
+       {"--strict"}},
+      {"a comment behind a value that setup gives a suffix",
+       [](CheckTree& t) {
+         WriteFile(t.Livery(), CheckLivery({{"title", "Jet Red ; by me"}, {"ui_type", "Jet // type"}}));
+       },
+       {"{livery}:2: warning: the value of 'title' holds a comment, and setup writes ' Full' and ' 2D' "
+        "behind "
+        "it: the simulator drops them with the comment and reads both entries' title as 'Jet Red'; put the "
+        "comment on a line of its own",
+        "{livery}:14: warning: the value of 'ui_type' holds a comment, and setup writes ' 2D only' behind "
+        "it: "
+        "the simulator drops them with the comment and reads both entries' ui_type as 'Jet'; put the comment "
+        "on a line of its own"},
+       0,
+       2},
+      {"values that are paths, to another aircraft's files",
+       [](CheckTree& t) {
+         WriteFile(t.Livery(), CheckLivery({{"sim", "..\\Other\\OtherJet"},
+                                            {"model", "..\\Other\\model"},
+                                            {"sound", "\\..\\..\\Other\\sound"},
+                                            {"panel", "../Other/panel"}}));
+       },
+       {"setup would put 'Jet Red Full' into [fltsim.2] of {aircraft}, a new entry"},
+       0,
+       0,
+       {"--strict"}},
+      {"Aircraft.cfg and LIVERY.INI spelled so",
+       [](CheckTree& t) {
+         fs::rename(t.Config(), t.aircraftFolder / "Aircraft.cfg");
+         fs::rename(t.Livery(), t.liveryFolder / "LIVERY.INI");
+       },
+       {"setup would put 'Jet Red Full' into [fltsim.2] of {jet}/Aircraft.cfg, a new entry"},
+       0,
+       0,
+       {"--strict"}},
+      {"aircraft.cfg spelled two ways, neither exactly",
+       [](CheckTree& t) {
+         fs::copy_file(t.Config(), t.aircraftFolder / "AIRCRAFT.CFG");
+         fs::rename(t.Config(), t.aircraftFolder / "Aircraft.cfg");
+       },
+       {"{aircraft}: error: several files here are named aircraft.cfg in different case, and none exactly "
+        "so: "
+        "setup would end with 3; keep the one that belongs here and delete the others"},
+       1,
+       0},
+      {"a livery with only its thumbnail, its textures one level down",
+       [](CheckTree& t) {
+         fs::create_directory(t.liveryFolder / "texture");
+         fs::rename(t.liveryFolder / "Jet_T.dds", t.liveryFolder / "texture" / "Jet_T.dds");
+         WriteFile(t.liveryFolder / "thumbnail.jpg", "picture");
+       },
+       {"{livery}:7: error: the folder texture.Red holds no image that the simulator reads (.bmp, .dds, "
+        ".tga, "
+        ".png, .jpg) and no texture.cfg that sends it elsewhere: the livery would show without its textures; "
+        "thumbnail.jpg is the picture in the simulator's list of aircraft, not a texture; its images are one "
+        "level down, in texture: move them up into the folder"},
+       1,
+       0},
+      {"a livery without a texture whose only fallback is not there",
+       [](CheckTree& t) {
+         Remove(t.liveryFolder / "Jet_T.dds");
+         WriteFile(t.liveryFolder / "texture.cfg", "[fltsim]\nfallback.1=..\\texture\n");
+       },
+       {"{jet}/texture.Red/texture.cfg:2: error: 'fallback.1' is '..\\texture', but no such folder is there, "
+        "seen from texture.Red: the simulator finds no textures in it, nor anywhere else, and the livery "
+        "would show without its textures"},
+       1,
+       0},
+      {"a read-only aircraft.cfg, which setup would not replace",
+       [](CheckTree& t) { fs::permissions(t.Config(), fs::perms::owner_read | fs::perms::group_read); },
+       {"{aircraft}: error: aircraft.cfg is read-only: setup would end with 4 and change nothing; clear the "
+        "read-only mark, then start setup",
+        "setup would put 'Jet Red Full' into [fltsim.2] of {aircraft}, a new entry"},
+       1,
+       0},
+
       // What check shows is what setup does.
       // A livery manager's library, linked into the aircraft: the
       // aircraft is the one the link sits in, not the library.

@@ -65,4 +65,46 @@ INSTANTIATE_TEST_SUITE_P(Causes, RemovalFailure, testing::ValuesIn(FailureCases(
                            return CaseName(info.param.why);
                          });
 
+// Windows finds a file without regard to case, and real aircraft ship
+// Aircraft.cfg: here too the exact name comes first, else the one other
+// spelling, which the new file keeps; several other spellings, and none
+// exact, are refused with the code of a missing file, and nothing changes.
+TEST(SetupAndUninstall, FindTheirFilesInAnyCaseAndRefuseSeveralSpellings) {
+  AircraftTree tree(kSetup, kThreeEntries, kRedLivery);
+  fs::copy_file(UNINSTALL_PROGRAM, tree.liveryFolder / "uninstall");
+  const fs::path spelled = tree.aircraftFolder / "Aircraft.cfg";
+  fs::rename(tree.Config(), spelled);
+  fs::rename(tree.liveryFolder / "livery.ini", tree.liveryFolder / "LIVERY.INI");
+  ASSERT_EQ(tree.Run(), kRegistered);
+  EXPECT_FALSE(fs::exists(tree.Config()));
+  EXPECT_NE(ReadFile(spelled).find("title=Jet Red 2D"), std::string::npos);
+  EXPECT_EQ(RunProgram(tree.liveryFolder / "uninstall", {}, tree.elsewhere), kRegistered);
+  EXPECT_EQ(ReadFile(spelled), kThreeEntries);
+
+  // The exact name wins over another spelling beside it.
+  WriteFile(tree.Config(), kThreeEntries);
+  ASSERT_EQ(tree.Run(), kRegistered);
+  EXPECT_EQ(ReadFile(spelled), kThreeEntries);
+  EXPECT_NE(ReadFile(tree.Config()).find("title=Jet Red 2D"), std::string::npos);
+
+  fs::remove(tree.Config());
+  WriteFile(tree.aircraftFolder / "AIRCRAFT.CFG", kThreeEntries);
+  const auto before = ListTree(tree.temp.Path());
+  std::string errors;
+  EXPECT_EQ(tree.Run({}, &errors), kAircraftMissing);
+  EXPECT_EQ(errors,
+            "setup: several files one folder up are named aircraft.cfg in different case, and none "
+            "exactly so (" +
+                tree.Config().string() + "): keep the aircraft's own file and delete the others\n");
+  EXPECT_EQ(ReadFile(spelled), kThreeEntries);
+  EXPECT_EQ(ListTree(tree.temp.Path()), before);
+
+  WriteFile(tree.liveryFolder / "Livery.ini", kRedLivery);
+  errors.clear();
+  EXPECT_EQ(tree.Run({}, &errors), kLiveryMissing);
+  EXPECT_NE(errors.find("several files beside the program are named livery.ini in different case"),
+            std::string::npos)
+      << errors;
+}
+
 }  // namespace
