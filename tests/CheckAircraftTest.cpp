@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "Check.h"
@@ -554,6 +555,149 @@ TEST(CheckAircraft, TakesTheFolderItSitsInAndPassesTheExample) {
   EXPECT_NE(folder.out.find(jet.parent_path().string() + ": 1 aircraft, 3 entries read, 0 never shown\n"),
             std::string::npos)
       << folder.out;
+  EXPECT_EQ(TreeBytes(temp.Path()), before);
+}
+
+// Real aircraft.cfg files, as others ship them (three simulator
+// generations, AI packages, CRLF and LF, upper-case headers, comments),
+// each laid out as the folder that the simulator finds when the aircraft
+// works: every file and folder that an entry names, as a small
+// placeholder, by this test's own reading of the file. check must find no
+// error there, and no warning but for what the file truly holds twice: a
+// title, or an entry's header. The files stay in the shared folder beside
+// the project, read where they lie.
+struct RealEntry {
+  std::string title;
+  std::map<std::string, std::string> values;  // sim, model, texture, panel, sound
+};
+
+// A value as the simulator reads it, by this test's own rule.
+std::string RealValue(std::string raw) {
+  raw = raw.substr(0, std::min(raw.find(';'), raw.find("//")));
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!raw.empty() && blank(raw.back())) raw.pop_back();
+  while (!raw.empty() && blank(raw.front())) raw.erase(0, 1);
+  if (raw.size() >= 2 && (raw[0] == '"' || raw[0] == '\'') && raw.back() == raw[0])
+    raw = raw.substr(1, raw.size() - 2);
+  return raw;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The entries that the simulator reads, and how many entry headers repeat.
+std::vector<RealEntry> RealEntries(const std::string& text, int& headersTwice) {
+  std::map<int, RealEntry> sections;
+  std::set<std::string> headers;
+  headersTwice = 0;
+  int current = -1;
+  bool skipping = false;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const std::string trimmed = RealValue(line);  // empty for a comment line
+    const std::size_t open = line.find_first_not_of(" \t");
+    if (open != std::string::npos && line[open] == '[') {
+      const std::string name = Lower(line.substr(open + 1, line.find(']') - open - 1));
+      skipping = !headers.insert(name).second;
+      current = -1;
+      if (name.rfind("fltsim.", 0) == 0 && name.size() > 7 &&
+          name.find_first_not_of("0123456789", 7) == std::string::npos) {
+        if (skipping)
+          ++headersTwice;
+        else
+          current = std::stoi(name.substr(7));
+      }
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (current < 0 || skipping || equals == std::string::npos || trimmed.empty() || trimmed[0] == ';')
+      continue;
+    const std::string key = Lower(RealValue(line.substr(0, equals)));
+    RealEntry& entry = sections[current];
+    const std::string value = RealValue(line.substr(equals + 1));
+    if (entry.values.count(key) != 0) continue;  // a read sees the first
+    entry.values[key] = value;
+    if (key == "title") entry.title = value;
+  }
+  std::vector<RealEntry> read;
+  for (int number = 0; sections.count(number) != 0 && !sections[number].title.empty(); ++number)
+    read.push_back(sections[number]);
+  return read;
+}
+
+// The aircraft's folder as the simulator finds it when the aircraft works.
+void LayOut(const fs::path& folder, const std::vector<RealEntry>& entries) {
+  const auto named = [](const char* stem, const std::string& value) {
+    return value.empty() ? std::string(stem) : std::string(stem) + "." + value;
+  };
+  const auto isPath = [](const std::string& value) {
+    return value.find_first_of("\\/:") != std::string::npos;
+  };
+  for (const RealEntry& entry : entries) {
+    const auto value = [&](const char* key) {
+      const auto found = entry.values.find(key);
+      return found == entry.values.end() ? std::string() : found->second;
+    };
+    if (!value("sim").empty() && !isPath(value("sim")))
+      WriteFile(folder / (value("sim") + ".air"), "flight model");
+    if (!isPath(value("model"))) {
+      const fs::path model = folder / named("model", value("model"));
+      fs::create_directories(model);
+      WriteFile(model / "model.cfg", "[models]\nnormal=placeholder\n");
+      WriteFile(model / "placeholder.mdl", "model");
+    }
+    if (!value("texture").empty() && !isPath(value("texture"))) {
+      fs::create_directories(folder / named("texture", value("texture")));
+      WriteFile(folder / named("texture", value("texture")) / "placeholder.dds", "texture");
+    }
+    for (const char* stem : {"panel", "sound"})
+      if (!isPath(value(stem))) fs::create_directories(folder / named(stem, value(stem)));
+  }
+}
+
+TEST(CheckAircraft, FindsNoFaultInRealAircraftThatWork) {
+  const fs::path shared =
+      fs::path(EXAMPLE_AIRCRAFT).parent_path().parent_path().parent_path() / "shared" / "realworld";
+  if (!fs::is_directory(shared)) GTEST_SKIP() << "no real aircraft files at " << shared;
+  TempFolder temp;
+  const fs::path planes = temp.Path() / "SimObjects" / "Airplanes";
+  std::map<std::string, int> titlesSeen;  // across all of them, without regard to case
+  int scopeWarnings = 0;
+  std::vector<std::pair<fs::path, int>> aircraft;  // each folder and its own warnings
+  for (const auto& item : fs::directory_iterator(shared)) {
+    if (!fs::exists(item.path() / "aircraft.cfg")) continue;
+    const std::string text = ReadFile(item.path() / "aircraft.cfg");
+    int headersTwice = 0;
+    const std::vector<RealEntry> entries = RealEntries(text, headersTwice);
+    ASSERT_FALSE(entries.empty()) << item.path();
+    const fs::path folder = planes / item.path().filename();
+    fs::create_directories(folder);
+    WriteFile(folder / "aircraft.cfg", text);
+    LayOut(folder, entries);
+    std::map<std::string, int> own;
+    int warnings = headersTwice;
+    for (const RealEntry& entry : entries) {
+      if (own[Lower(entry.title)]++ > 0) ++warnings;
+      if (titlesSeen[Lower(entry.title)]++ > 0) ++scopeWarnings;
+    }
+    scopeWarnings += headersTwice;
+    aircraft.emplace_back(folder, warnings);
+  }
+  ASSERT_GE(aircraft.size(), 29u);
+  const auto before = TreeBytes(temp.Path());
+  for (const auto& [folder, warnings] : aircraft) {
+    const Printed printed = RunCheckProgram(CHECK_PROGRAM, {folder.string()}, false);
+    EXPECT_EQ(printed.out.substr(printed.out.rfind("check:")),
+              "check: 0 errors, " + Counted(warnings, "warning") + "\n")
+        << folder << "\n"
+        << printed.out;
+  }
+  const Printed all = RunCheckProgram(CHECK_PROGRAM, {temp.Path().string()}, false);
+  EXPECT_EQ(all.out.substr(all.out.rfind("check:")),
+            "check: 0 errors, " + Counted(scopeWarnings, "warning") + "\n")
+      << all.out;
   EXPECT_EQ(TreeBytes(temp.Path()), before);
 }
 
