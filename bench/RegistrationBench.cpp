@@ -291,6 +291,40 @@ int main(int argc, char** argv) {
                 times[0] * 1e3, times[1] * 1e3, times[1] / times[0], peaks[0] / 1e6, peaks[1] / 1e6);
   }
 
+  // check on an aircraft of an AI package's shape: every entry names a
+  // texture folder of its own, which holds only a texture.cfg that falls
+  // back to the shared texture.common. Each folder is listed once and
+  // each name found by hash, so the time grows with the entries, no faster.
+  std::printf(
+      "\n| entries, each with its own texture folder falling back to texture.common | check (ms) |\n");
+  std::printf("|---:|---:|\n");
+  for (const int count : {4000, 8000}) {
+    const fs::path shared = folder / "Shared" / "Jet";
+    fs::remove_all(folder / "Shared");
+    fs::create_directories(shared / "model");
+    fs::create_directories(shared / "texture.common");
+    WriteFile(shared / "model" / "model.cfg", "[models]\r\nnormal=Jet\r\n");
+    WriteFile(shared / "model" / "Jet.mdl", "model");
+    WriteFile(shared / "texture.common" / "Jet_T.dds", "texture");
+    WriteFile(shared / "Jet.air", "flight model");
+    std::string text;
+    for (int n = 0; n < count; ++n) {
+      const std::string number = std::to_string(n);
+      text += "[fltsim." + number + "]\r\ntitle=Jet " + number +
+              "\r\nsim=Jet\r\nmodel=\r\ntexture=" + number + "\r\n";
+      fs::create_directory(shared / ("texture." + number));
+      WriteFile(shared / ("texture." + number) / "texture.cfg",
+                "[fltsim]\r\nfallback.1=..\\texture.common\r\n");
+    }
+    WriteFile(shared / "aircraft.cfg", text);
+    sync();
+    std::vector<double> rounds;
+    for (int round = 0; round < 5; ++round)
+      rounds.push_back(Run({check.string(), shared.string()}, true).first);
+    std::printf("| %d | %.1f |\n", count, Median(rounds) * 1e3);
+  }
+  fs::remove_all(folder / "Shared");
+
   // check on the simulator's folder of aircraft, at half and at the whole
   // count: each aircraft with its flight model, model, panel, sound, a
   // texture folder with an image for each of its entries, and one of
