@@ -83,6 +83,26 @@ TEST(Check, TakesOnlyItsOptionsAndFolders) {
   EXPECT_EQ(empty.errors.rfind("check: an empty FOLDER names no folder\nusage: check", 0), 0u)
       << empty.errors;
 
+  // A folder that does not exist is named, not checked; a file of the two
+  // that check reads stands for its folder, any other file is refused.
+  CheckTree tree;
+  const std::string gone = (tree.temp.Path() / "Gone" / "texture.Red").string();
+  const Printed missing = RunCheckProgram({tree.liveryFolder.string(), gone}, "/");
+  EXPECT_EQ(missing.code, kCheckUsage);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(
+      missing.errors,
+      "check: " + gone + " does not exist: name the livery's folder, the aircraft's or the simulator's\n");
+  const Printed file = RunCheckProgram({tree.Config().string()}, "/");
+  EXPECT_EQ(file.code, kCheckPassed) << file.out;
+  EXPECT_NE(file.out.find(tree.Config().string() + ": 2 entries read, 0 never shown"), std::string::npos)
+      << file.out;
+  const Printed other = RunCheckProgram({(tree.aircraftFolder / "Jet.air").string()}, "/");
+  EXPECT_EQ(other.code, kCheckUsage);
+  EXPECT_EQ(other.errors, "check: " + (tree.aircraftFolder / "Jet.air").string() +
+                              " is a file, not a folder: name the livery's folder, the aircraft's or the "
+                              "simulator's\n");
+
   // Two liveries at once: the findings of each, then one summary of both.
   CheckTree first;
   CheckTree second;
