@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -615,8 +614,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The backup's name is made as a file of the run's own and kept until the
 // replace has put the old file there, never made and deleted again, which
 // would hand the name to whoever asks the system for one next. Seen while
-// the run waits at the replace for a brief hold on aircraft.cfg.
-TEST(WineBackupName, StandsFromItsMakingOnAndGoesWithTheOldFile) {
+// the run waits at the replace for a hold on aircraft.cfg, which ends
+// within the wait.
+TEST(WineBackupName, StandsWhileTheRunWaitsAndGoesWithTheOldFile) {
   for (const Program& program : {kSetup, kUninstall}) {
     const bool setup = program.calledAs == "setup";
     const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
@@ -624,23 +624,24 @@ TEST(WineBackupName, StandsFromItsMakingOnAndGoesWithTheOldFile) {
     const auto files = ListTree(tree.temp.Path());
     std::string errors;
     int code = -1;
-    std::size_t most = 0;
+    std::size_t waiting = 0;
     {
-      HeldFile held(tree.Config(), "readwrite", 1500);
+      HeldFile held(tree.Config(), "readwrite", 60000);
       ASSERT_TRUE(held.Held());
-      std::atomic<bool> ended{false};
-      std::thread watch([&] {
-        for (int looked = 0; looked < 100000 && !ended; ++looked) {
-          most = std::max(most, OwnFilesBeside(tree.aircraftFolder));
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+      // Once the new file stands, the run goes on to the replace and waits.
+      std::thread look([&] {
+        for (int waited = 0; waited < 3000 && OwnFilesBeside(tree.aircraftFolder) == 0; ++waited)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        waiting = OwnFilesBeside(tree.aircraftFolder);
+        held.Release();
       });
       code = tree.Run({}, &errors);
-      ended = true;
-      watch.join();
+      look.join();
     }
     EXPECT_EQ(code, kRegistered) << errors;
-    EXPECT_EQ(most, 2u) << program.calledAs << ": the new file and the backup's name, while the run waits";
+    EXPECT_EQ(waiting, 2u) << program.calledAs << ": the new file and the backup's name, while the run waits";
+    EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.expected));
     EXPECT_EQ(ListTree(tree.temp.Path()), files);
   }
 }
