@@ -515,6 +515,21 @@ TEST(WineReplaceFailure, FilesOfTheRunThatAScannerKeepsAreNamedAndTheResultStand
   }
 }
 
+// The name, beside aircraft.cfg, that the line of code 8 gives the file to
+// rename to aircraft.cfg; empty where errors is no such line.
+std::string StrandedFileNamed(const std::string& errors, const Program& program, const AircraftTree& tree) {
+  const std::string head =
+      program.calledAs +
+      ": a failed replace left the old aircraft.cfg under another name, and it could not "
+      "be put back (" +
+      WindowsPath(tree.aircraftFolder) + "\\";
+  const std::string tail = "): rename that file to aircraft.cfg\r\n";
+  if (errors.size() <= head.size() + tail.size() || errors.compare(0, head.size(), head) != 0 ||
+      errors.compare(errors.size() - tail.size(), tail.size(), tail) != 0)
+    return "";
+  return errors.substr(head.size(), errors.size() - head.size() - tail.size());
+}
+
 TEST(WineReplaceFailure, WhereTheReplaceLostTheOldFileAndTheNewCannotTakeTheNameTheLineNamesTheNewFile) {
   // The old contents are gone (no documented failure does this) and the
   // new file, complete, cannot be put under the name: it is the file that
@@ -533,15 +548,8 @@ TEST(WineReplaceFailure, WhereTheReplaceLostTheOldFileAndTheNewCannotTakeTheName
                   &errors),
               kAircraftStranded)
         << errors;
-    const std::string head = program.calledAs +
-                             ": a failed replace left the old aircraft.cfg under another name, and it could "
-                             "not be put back (" +
-                             WindowsPath(tree.aircraftFolder) + "\\";
-    const std::string tail = "): rename that file to aircraft.cfg\r\n";
-    ASSERT_EQ(errors.compare(0, head.size(), head), 0) << errors;
-    ASSERT_GT(errors.size(), head.size() + tail.size()) << errors;
-    ASSERT_EQ(errors.compare(errors.size() - tail.size(), tail.size(), tail), 0) << errors;
-    const std::string name = errors.substr(head.size(), errors.size() - head.size() - tail.size());
+    const std::string name = StrandedFileNamed(errors, program, tree);
+    ASSERT_FALSE(name.empty()) << errors;
     EXPECT_EQ(EntryValues(ReadFile(tree.aircraftFolder / name)), EntryValues(c.expected)) << name;
     EXPECT_FALSE(fs::exists(tree.Config()));
     auto expected = files;
@@ -588,16 +596,8 @@ TEST_P(WineSaveBeforeTheReplace, TheOtherProgramsSaveStandsUnderTheNameOrIsNamed
     return;
   }
   EXPECT_EQ(code, kAircraftStranded) << errors;
-  const std::string head =
-      c.program.calledAs +
-      ": a failed replace left the old aircraft.cfg under another name, and it could not "
-      "be put back (" +
-      WindowsPath(tree.aircraftFolder) + "\\";
-  const std::string tail = "): rename that file to aircraft.cfg\r\n";
-  ASSERT_EQ(errors.compare(0, head.size(), head), 0) << errors;
-  ASSERT_GT(errors.size(), head.size() + tail.size()) << errors;
-  ASSERT_EQ(errors.compare(errors.size() - tail.size(), tail.size(), tail), 0) << errors;
-  const std::string name = errors.substr(head.size(), errors.size() - head.size() - tail.size());
+  const std::string name = StrandedFileNamed(errors, c.program, tree);
+  ASSERT_FALSE(name.empty()) << errors;
   EXPECT_EQ(ReadFile(tree.aircraftFolder / name), saved) << name;
   EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(run.expected));
 }
