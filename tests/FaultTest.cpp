@@ -221,6 +221,9 @@ TEST_P(UnknownPath, EndsTheRunWithOne) {
   EXPECT_EQ(RunProgram(
                 started, {}, temp.Path(), [&deep] { deep.Enter(); }, &errors),
             kProgramPathUnusable);
+  // A build with the address sanitizer says first, in a line of its own,
+  // that it too could not tell the program's path.
+  if (errors.rfind("==", 0) == 0) errors.erase(0, errors.find('\n') + 1);
   EXPECT_EQ(errors, r.program.calledAs +
                         ": the program's own path is unknown, or too long for the paths formed from it (" +
                         r.program.name + "): move the aircraft to a shorter path\n");
