@@ -449,6 +449,21 @@ std::string CommandOutput(const std::string& command) {
 
 // Both programs that ship, setup.exe and uninstall.exe, alike.
 class ShippedProgram : public testing::TestWithParam<const char*> {};
+// What a build of the source as it stands says it is: the version alone
+// for the commit tagged as its release with nothing changed, else the
+// version and the commit it was built from, marked where the tree differs.
+std::string BuildVersion() {
+  const std::string git = std::string("git -C '") + SOURCE_FOLDER + "' ";
+  const bool tagged = std::system((git + "describe --tags --exact-match --match v" + PROJECT_VERSION +
+                                   " HEAD >/dev/null 2>&1")
+                                      .c_str()) == 0;
+  const bool changed = !CommandOutput(git + "status --porcelain --untracked-files=no").empty();
+  if (tagged && !changed) return PROJECT_VERSION;
+  std::string commit = CommandOutput(git + "rev-parse --short=12 HEAD");
+  while (!commit.empty() && commit.back() == '\n') commit.pop_back();
+  return std::string(PROJECT_VERSION) + "-dev+" + commit + (changed ? ".modified" : "");
+}
+
 
 TEST_P(ShippedProgram, IsAPe32ProgramForIntel386WindowlessButForCheck) {
   const std::string headers = CommandOutput(std::string("i686-w64-mingw32-objdump -p ") + GetParam());
@@ -506,6 +521,7 @@ TEST_P(ShippedProgram, TellsWhatItIsAndItsVersionInItsResources) {
   const std::string version = PROJECT_VERSION;
   std::string numbers = version;
   for (char& c : numbers)
+  const std::string carried = BuildVersion();
     if (c == '.') c = ',';
   const std::regex fileVersion("FILEVERSION ([0-9, ]+)");
   std::smatch found;
@@ -514,8 +530,8 @@ TEST_P(ShippedProgram, TellsWhatItIsAndItsVersionInItsResources) {
   given.erase(std::remove(given.begin(), given.end(), ' '), given.end());
   EXPECT_EQ(given, numbers + ",0");
   for (const std::string& value :
-       {"\"FileDescription\", \"" + description + "\"", "\"FileVersion\", \"" + version + "\"",
-        "\"ProductVersion\", \"" + version + "\"", "\"OriginalFilename\", \"" + name + ".exe\"",
+       {"\"FileDescription\", \"" + description + "\"", "\"FileVersion\", \"" + carried + "\"",
+        "\"ProductVersion\", \"" + carried + "\"", "\"OriginalFilename\", \"" + name + ".exe\"",
         "\"InternalName\", \"" + name + "\"", std::string("\"ProductName\", \"Livery registration\""),
         std::string("\"LegalCopyright\", \"")})
     EXPECT_NE(resources.find(value), std::string::npos) << value << "\n" << resources;

@@ -2,7 +2,9 @@
 # Builds the shipped 32-bit Windows programs (setup and uninstall, which a
 # livery carries, and check, for its author) from a clean build folder and
 # packs them, with README.txt, LICENSE.txt and SHA256SUMS, into
-# dist/livery-registration-<version>.zip. The same source gives the same
+# dist/livery-registration-<version>.zip, <version> being the version alone
+# for the commit tagged v<version>, else 1.1.0-dev+<commit> (CMakeLists.txt
+# says how). The same source gives the same
 # bytes: the programs carry no build path and no link time, and the zip has
 # a fixed entry order, every entry the time of the source's last commit,
 # the same permissions, and no extra fields.
@@ -21,14 +23,16 @@ if [ -n "${SIGN_PKCS12:-}" ]; then
 else
   bash tools/install-deps.sh build
 fi
-version=$(sed -n 's/^project(LiveryRegistration VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-name=livery-registration-$version
 build=${1:-build-release}
 
 rm -rf "$build"
-echo "building the shipped programs, version $version, in $build"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/i686-w64-mingw32.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=OFF >/dev/null
+# The version the build carries: the version alone from the commit tagged
+# as its release, else what it was built from (CMakeLists.txt).
+version=$(cat "$build/version.txt")
+name=livery-registration-$version
+echo "building the shipped programs, version $version, in $build"
 cmake --build "$build" -j2 --target setup uninstall check | { grep --line-buffered -E '^\[ *[0-9]+%\]' || true; }
 
 stage=$build/release
