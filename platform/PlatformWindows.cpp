@@ -399,6 +399,28 @@ std::wstring TurnName(const char* aircraft) {
   return name;
 }
 
+#ifdef PLAY_SYSTEM_FAULTS
+// Builds for the tests: where the variable names a file, the run makes it,
+// so that a test acts at that moment of the turn.
+void MarkTurn(const char* variable) {
+  const char* file = std::getenv(variable);
+  if (file == nullptr) return;
+  CloseHandle(CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// PLAY_TURN_HELD: the run, its turn taken, marks it and goes on only once
+// the file is gone; meanwhile a test starts other runs or kills this one.
+void HoldTurnWhileMarked() {
+  const char* file = std::getenv("PLAY_TURN_HELD");
+  if (file == nullptr) return;
+  MarkTurn("PLAY_TURN_HELD");
+  while (GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES) Sleep(10);
+}
+#else
+void MarkTurn(const char*) {}
+void HoldTurnWhileMarked() {}
+#endif
+
 // Lets go of the turn, for the elevated run that takes it over.
 void HandTurnOn() {
   if (turn == nullptr) return;
@@ -416,12 +438,18 @@ bool TakeTurnAt(const char* aircraft) {
   for (;;) {
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     if (mutex != nullptr) {
-      const ULONGLONG now = GetTickCount64();
-      const DWORD wait = WaitForSingleObject(mutex, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+      DWORD wait = WaitForSingleObject(mutex, 0);
+      if (wait == WAIT_TIMEOUT) {
+        // PLAY_TURN_AWAITED, in the builds for the tests: another run has it.
+        MarkTurn("PLAY_TURN_AWAITED");
+        const ULONGLONG now = GetTickCount64();
+        wait = WaitForSingleObject(mutex, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+      }
       // Abandoned: the run that held it ended without letting go; the
       // file stands as its replace left it, whole, so the turn is ours.
       if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
         turn = mutex;
+        HoldTurnWhileMarked();
         return true;
       }
       CloseHandle(mutex);
