@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -17,22 +18,32 @@
 #include "ProfileLayer.h"
 #include "ProfileText.h"
 #include "Registration.h"
+#include "Repair.h"
 #include "TextEncoding.h"
 
 namespace check_rules {
 
 constexpr char kUsage[] =
     "usage: check [--strict] [--verbose] [FOLDER...]\n"
+    "       check --diff|--fix [--unsafe-fixes] [FOLDER...]\n"
     "Holds each FOLDER against what the simulator needs, by what it holds: a livery's folder\n"
     "(livery.ini) against its aircraft, the folder above it, with what setup would write; an\n"
     "aircraft's folder (aircraft.cfg) entry by entry, with the liveries in it; a folder of aircraft\n"
     "(the simulator's folder, or its folder of airplanes) aircraft by aircraft, and titles across\n"
     "them. Without FOLDER: the folder this program is in.\n"
-    "  --strict   a warning fails the check too\n"
-    "  --verbose  shows each entry's values as setup would write them\n"
-    "  --help     this text\n"
+    "  --strict        a warning fails the check too\n"
+    "  --verbose       shows each entry's values as setup would write them\n"
+    "  --diff          shows, as a unified diff, what --fix would change in each aircraft.cfg;\n"
+    "                  writes nothing\n"
+    "  --fix           puts right what a fix can: closes a gap in the numbering, registers a\n"
+    "                  livery or brings it up to date as setup does; keeps each file as it was\n"
+    "                  beside it as a backup\n"
+    "  --unsafe-fixes  with --diff or --fix, also removes the entries whose texture folder is\n"
+    "                  gone, as uninstall does, and gives a header given twice a number of its own\n"
+    "  --help          this text\n"
     "Exit code: 0 without errors, 1 with at least one (with --strict: or a warning), 2 for an\n"
-    "unknown option or an empty FOLDER.\n";
+    "unknown option or an empty FOLDER; --diff: 1 where a fix would change a file too; --fix:\n"
+    "setup's code (4 to 8) for a file that could not be fixed.\n";
 
 // text with each control character written as \xNN, so that a name that
 // holds a line end cannot forge a line of the report.
@@ -236,9 +247,6 @@ std::string FileName(const std::string& path) {
   return folder == "." ? path : path.substr(folder.size());
 }
 
-// path as its user knows it (PlainPath), where that names the same file as
-// path does; path as given where it does not, as where a link stands for
-// a folder on the way and the system resolves ".." from where it leads.
 std::string ShownPath(const std::string& path) {
   const std::string plain = PlainPath(path);
   if (plain == path) return plain;
@@ -252,11 +260,29 @@ std::string ShownPath(const std::string& path) {
   return same ? plain : path;
 }
 
+namespace {
+// The files that --diff would change, as it would leave them, by identity.
+std::map<std::pair<std::uint64_t, std::uint64_t>, std::string>& Staged() {
+  static std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> staged;
+  return staged;
+}
+}  // namespace
+
+void Stage(const std::string& path, std::string bytes) {
+  FileSnapshot stands{};
+  if (SnapshotFile(path.c_str(), stands)) Staged()[{stands.device, stands.identity}] = std::move(bytes);
+}
+
 Opened Open(const std::string& path) {
   Opened file;
   file.path = path;
   file.shown = ShownPath(path);
-  file.status = OpenProfile(path.c_str(), false);
+  FileSnapshot stands{};
+  const auto staged = !Staged().empty() && SnapshotFile(path.c_str(), stands)
+                          ? Staged().find({stands.device, stands.identity})
+                          : Staged().end();
+  file.status = staged != Staged().end() ? Layer::AdoptProfile(path.c_str(), staged->second, stands, false)
+                                         : OpenProfile(path.c_str(), false);
   if (file.status == ProfileStatus::Ok) file.encoding = ProfileEncoding(path.c_str());
   return file;
 }
@@ -1175,6 +1201,9 @@ int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::stri
   SetShownEncoding(shown);
   bool strict = false;
   bool verbose = false;
+  bool diff = false;
+  bool fix = false;
+  bool unsafe = false;
   bool options = true;
   std::vector<std::string> folders;
   for (const std::string& arg : args) {
@@ -1184,6 +1213,12 @@ int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::stri
       strict = true;
     } else if (options && arg == "--verbose") {
       verbose = true;
+    } else if (options && arg == "--diff") {
+      diff = true;
+    } else if (options && arg == "--fix") {
+      fix = true;
+    } else if (options && arg == "--unsafe-fixes") {
+      unsafe = true;
     } else if (options && arg == "--help") {
       out += kUsage;
       return kCheckPassed;
@@ -1197,6 +1232,12 @@ int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::stri
     } else {
       folders.push_back(arg);
     }
+  }
+  if ((diff && fix) || (unsafe && !diff && !fix)) {
+    errors += std::string(diff && fix ? "check: --diff shows what --fix does: give one of them\n"
+                                      : "check: --unsafe-fixes goes with --diff or --fix\n") +
+              kUsage;
+    return kCheckUsage;
   }
   if (folders.empty()) {
     // The folder the program sits in, found as setup finds its own.
@@ -1217,9 +1258,20 @@ int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::stri
       return kCheckUsage;
     }
   }
+  RepairResult repair;
+  if (diff || fix) {
+    repair = Repair(folders, fix ? RepairMode::Fix : RepairMode::Diff, unsafe, out);
+    // What remains: with --diff, in the files as a fix would leave them.
+    out += fix ? "check: what remains after the fixes:\n" : "check: what would remain after the fixes:\n";
+  }
   Counts counts;
+  counts.errors = repair.errors;
   for (const std::string& folder : folders) CheckScope(folder, verbose, out, counts);
   out += "check: " + Counted(counts.errors, "error") + ", " + Counted(counts.warnings, "warning") + "\n";
-  const bool failed = counts.errors > 0 || (strict && counts.warnings > 0);
+  if ((diff || fix) && !unsafe)
+    out += "check: --unsafe-fixes would make " + std::to_string(repair.unsafeLeft) +
+           (repair.unsafeLeft == 1 ? " more fix\n" : " more fixes\n");
+  if (fix && repair.failure != 0) return repair.failure;
+  const bool failed = counts.errors > 0 || (strict && counts.warnings > 0) || (diff && repair.changed > 0);
   return failed ? kCheckFailed : kCheckPassed;
 }

@@ -1,8 +1,9 @@
 // Holds a livery's folder against what the simulator needs and what setup
 // would do with it, before the livery ships: the reasons that a livery does
 // not show in the simulator, which lie outside aircraft.cfg's syntax, told
-// with the file and line to fix. It reads and never writes: no file is
-// created, changed, renamed or kept open.
+// with the file and line to fix. It reads and never writes (no file is
+// created, changed, renamed or kept open), but with --fix, which repairs
+// aircraft.cfg as Repair.h says, and then reports what remains.
 //
 // RunCheck is the whole program. For each livery folder it writes one
 // finding a line, in the form that compilers use and editors and CI
@@ -10,8 +11,8 @@
 // note: TEXT; FILE: error: TEXT where no line applies), then the entries
 // that setup would write; then one summary line of the counts. A FOLDER
 // that holds an aircraft, or aircraft, is taken as CheckAircraft.h says.
-#ifndef REGISTRATION_CHECK_H
-#define REGISTRATION_CHECK_H
+#ifndef CHECK_CHECK_H
+#define CHECK_CHECK_H
 
 #include <string>
 #include <vector>

@@ -447,6 +447,17 @@ void FindAircraft(const std::string& folder, int depth,
 
 }  // namespace
 
+std::vector<std::string> AircraftBelow(const std::string& folder) {
+  std::string said;
+  Counts uncounted;
+  Findings unsaid{said, uncounted};
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  std::vector<std::string> aircraft;
+  bool objectFolder = false;
+  FindAircraft(folder, 0, seen, aircraft, objectFolder, unsaid);
+  return aircraft;
+}
+
 void CheckScope(const std::string& folder, bool verbose, std::string& out, Counts& counts) {
   std::vector<FolderEntry> listing;
   std::string spelled;

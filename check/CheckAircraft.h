@@ -5,16 +5,21 @@
 // write; neither, but folders of aircraft (the simulator's folder of
 // airplanes, or the simulator's own folder and its object folders), every
 // aircraft in turn and the titles across all of them.
-#ifndef REGISTRATION_CHECK_AIRCRAFT_H
-#define REGISTRATION_CHECK_AIRCRAFT_H
+#ifndef CHECK_CHECK_AIRCRAFT_H
+#define CHECK_CHECK_AIRCRAFT_H
 
 #include <string>
+#include <vector>
 
 #include "CheckRules.h"
 
 // The findings about folder, in the scope that it holds, into out, one a
 // line, then the counts of an aircraft or of a folder of aircraft; counts
 // grows by the errors and warnings found.
+// The aircraft's folders below a folder of aircraft, as CheckScope finds
+// them through the simulator's object folders: each once.
+std::vector<std::string> AircraftBelow(const std::string& folder);
+
 void CheckScope(const std::string& folder, bool verbose, std::string& out, check_rules::Counts& counts);
 
 #endif

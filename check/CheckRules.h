@@ -3,8 +3,8 @@
 // and the rules that hold one entry's folders against the aircraft's
 // folder. Check.cpp defines them; a livery, an aircraft and a folder of
 // aircraft are each held against them.
-#ifndef REGISTRATION_CHECK_RULES_H
-#define REGISTRATION_CHECK_RULES_H
+#ifndef CHECK_CHECK_RULES_H
+#define CHECK_CHECK_RULES_H
 
 #include <cstdint>
 #include <cstring>
@@ -175,6 +175,15 @@ struct Opened {
 };
 
 Opened Open(const std::string& path);
+
+// path as its user knows it (PlainPath), where that names the same file as
+// path does; path as given where it does not, as where a link stands for
+// a folder on the way and the system resolves ".." from where it leads.
+std::string ShownPath(const std::string& path);
+
+// From here on, Open gives the file that path names as holding bytes, for a
+// report on what a repair would leave (check --diff); nothing is written.
+void Stage(const std::string& path, std::string bytes);
 
 // Drops the layer's copy of a file when it goes out of scope.
 struct Closing {

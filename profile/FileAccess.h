@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How a file stood when it was read.
@@ -118,6 +119,12 @@ bool HeldByAnotherProgram();
 // lack of the right to create files in that folder (the file itself may
 // be writable): a refusal an elevated run may overcome, as for the file.
 bool FolderRefusedNewFile();
+
+// Makes a new file path holding bytes, flushed to disk, where no file
+// stands under the name: an earlier file is never overwritten. False, and
+// nothing left under the name, where that fails (the name is taken, the
+// folder refuses new files, the disk is full).
+bool WriteNewFile(const char* path, std::string_view bytes);
 
 // Deletes a file that this run made (a copy, a new file, a backup), tried
 // again while another program holds it; one that still stands is noted in

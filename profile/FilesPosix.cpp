@@ -235,6 +235,25 @@ bool FolderRefusedNewFile() { return folderRefused; }
 
 std::string HeldFile() { return std::string(); }
 
+bool WriteNewFile(const char* path, std::string_view bytes) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    if (errno == EACCES) folderRefused = true;
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t wrote = write(fd, bytes.data() + written, bytes.size() - written);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    written += static_cast<std::size_t>(wrote);
+  }
+  const bool whole = written == bytes.size() && fsync(fd) == 0;
+  close(fd);
+  if (!whole) unlink(path);
+  return whole;
+}
+
 void DeleteOwnFile(const std::string& path) {
   if (!path.empty() && unlink(path.c_str()) != 0 && errno != ENOENT) leftBehind.push_back(path);
 }

@@ -421,6 +421,25 @@ bool FolderRefusedNewFile() { return folderRefused; }
 
 std::string HeldFile() { return heldFile; }
 
+bool WriteNewFile(const char* path, std::string_view bytes) {
+  const HANDLE file = CreateNew(path, GENERIC_WRITE, 0, nullptr, FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_ACCESS_DENIED) folderRefused = true;
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
+    DWORD wrote = 0;
+    if (!WriteFile(file, bytes.data() + written, chunk, &wrote, nullptr) || wrote == 0) break;
+    written += wrote;
+  }
+  const bool whole = written == bytes.size() && FlushFileBuffers(file);
+  CloseHandle(file);
+  if (!whole) DeleteFileA(path);
+  return whole;
+}
+
 void DeleteOwnFile(const std::string& path) {
   if (path.empty()) return;
   // A file of our own, which a scanner may hold for a moment, and which the

@@ -337,6 +337,23 @@ void ProfileFile::Remove(const std::vector<std::string>& names) {
   Reindex();
 }
 
+// The new name keeps the header's own spelling of the start that the two
+// names share without regard to case.
+void ProfileFile::RenameSection(Section& section, std::string_view name) {
+  const std::string_view old = NameOf(section);
+  std::size_t shared = 0;
+  while (shared < old.size() && shared < name.size() && LowerAscii(old[shared]) == LowerAscii(name[shared]))
+    ++shared;
+  std::string spelled = std::string(old.substr(0, shared)).append(name.substr(shared));
+  section.hash = HashNoCase(spelled);
+  if (section.nameAt == kNone) {
+    edits_[static_cast<std::size_t>(section.edit)].name = std::move(spelled);
+  } else {
+    section.renamed = static_cast<int>(newNames_.size());
+    newNames_.push_back(std::move(spelled));
+  }
+}
+
 bool ProfileFile::Rename(const std::vector<std::pair<std::string, std::string>>& renames) {
   // A name is written as it is read, without outer blanks, and must not read
   // back as another line or end its header early.
@@ -349,22 +366,27 @@ bool ProfileFile::Rename(const std::vector<std::pair<std::string, std::string>>&
   newNames_.reserve(newNames_.size() + renames.size());
   for (Section& section : sections_) {
     if (section.removed) continue;
-    const std::string_view old = NameOf(section);
-    const std::size_t found = renamed.Find(old, section.hash);
-    if (found == kNone) continue;
-    const std::string_view name = Trim(renames[found].second);
-    std::size_t shared = 0;
-    while (shared < old.size() && shared < name.size() && LowerAscii(old[shared]) == LowerAscii(name[shared]))
-      ++shared;
-    std::string spelled = std::string(old.substr(0, shared)).append(name.substr(shared));
-    section.hash = HashNoCase(spelled);
-    if (section.nameAt == kNone) {
-      edits_[static_cast<std::size_t>(section.edit)].name = std::move(spelled);
-    } else {
-      section.renamed = static_cast<int>(newNames_.size());
-      newNames_.push_back(std::move(spelled));
-    }
+    const std::size_t found = renamed.Find(NameOf(section), section.hash);
+    if (found != kNone) RenameSection(section, Trim(renames[found].second));
   }
+  Reindex();
+  return true;
+}
+
+bool ProfileFile::RenameAt(const std::vector<std::pair<std::size_t, std::string>>& renames) {
+  for (const auto& [at, name] : renames)
+    if (HoldsLineEnd(name) || name.find(']') != std::string::npos) return false;
+  // One pass: the file's own sections lie in file order, and so do renames.
+  std::vector<Section*> found;
+  std::size_t next = 0;
+  for (Section& section : sections_) {
+    if (next == renames.size()) break;
+    if (section.nameAt == kNone || section.removed || section.headerBegin != renames[next].first) continue;
+    found.push_back(&section);
+    ++next;
+  }
+  if (found.size() != renames.size()) return false;
+  for (std::size_t i = 0; i < found.size(); ++i) RenameSection(*found[i], Trim(renames[i].second));
   Reindex();
   return true;
 }

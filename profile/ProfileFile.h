@@ -61,6 +61,18 @@ class ProfileFile {
   // False, and nothing renamed, when a new name holds a line end or ']'.
   bool Rename(const std::vector<std::pair<std::string, std::string>>& renames);
 
+  // Gives each section whose header line starts at offset first of the file
+  // as given the name second, as Rename names a section: a second section of
+  // a name, which no read sees, is renamed apart from the first so. The
+  // offsets in file order. False, and nothing renamed, where no section of
+  // the file as given starts at one of them (or it was removed) or a name
+  // holds a line end or ']'.
+  bool RenameAt(const std::vector<std::pair<std::size_t, std::string>>& renames);
+
+  // The file as it was given, before any edit: the bytes that the views of
+  // Pieces into the file lie in.
+  std::string_view Given() const { return bytes_; }
+
   // Hands the whole edited file to sink, in order, piece by piece; stops and
   // returns false as soon as sink does.
   using Sink = std::function<bool(std::string_view)>;
@@ -163,6 +175,7 @@ class ProfileFile {
   bool NextKeyLine(std::size_t& pos, std::size_t bodyEnd, RawKeyLine& line) const;
   std::size_t FindKeyLine(const Section& section, std::string_view key, std::size_t& end) const;
   Edit& EditOf(std::string_view name);
+  void RenameSection(Section& section, std::string_view name);
   std::vector<KeyLine> KeyLinesOf(const Section& section) const;
 
   TextScan scan_;

@@ -142,6 +142,14 @@ bool RenameProfileSections(const std::vector<std::pair<std::string, std::string>
   return true;
 }
 
+bool RenameProfileSectionsAt(const std::vector<std::pair<std::size_t, std::string>>& renames,
+                             const char* file) {
+  OpenedProfile* opened = EditableProfile(file);
+  if (opened == nullptr || !opened->profile.RenameAt(renames)) return false;
+  opened->written = true;
+  return true;
+}
+
 ProfileStatus CommitProfile(const char* file) {
   const OpenedProfile* opened = FindOpened(file);
   if (opened == nullptr || !opened->forWriting) return ProfileStatus::WriteFailed;

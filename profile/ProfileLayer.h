@@ -33,6 +33,10 @@ std::size_t ReadProfileValue(const char* section, const char* key, const char* f
 bool WriteProfileValue(const char* section, const char* key, const char* value, const char* file);
 bool RemoveProfileSections(const std::vector<std::string>& names, const char* file);
 bool RenameProfileSections(const std::vector<std::pair<std::string, std::string>>& renames, const char* file);
+// As RenameProfileSections, for the sections whose headers start at the
+// offsets given (ProfileFile::RenameAt): a second section of a name alone.
+bool RenameProfileSectionsAt(const std::vector<std::pair<std::size_t, std::string>>& renames,
+                             const char* file);
 ProfileStatus CommitProfile(const char* file);
 void DiscardProfile(const char* file);
 

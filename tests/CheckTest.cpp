@@ -68,13 +68,22 @@ TEST(Check, TakesOnlyItsOptionsAndFolders) {
   EXPECT_EQ(help.out.rfind("usage: check [--strict] [--verbose] [FOLDER...]\n", 0), 0u) << help.out;
   EXPECT_EQ(help.errors, "");
 
-  const Printed unknown = RunCheckProgram({"--fix", "."}, "/");
+  const Printed unknown = RunCheckProgram({"--repair", "."}, "/");
   EXPECT_EQ(unknown.code, kCheckUsage);
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.errors.rfind(
-                "check: unknown option --fix\nusage: check [--strict] [--verbose] [FOLDER...]\n", 0),
+                "check: unknown option --repair\nusage: check [--strict] [--verbose] [FOLDER...]\n", 0),
             0u)
       << unknown.errors;
+
+  // The repair's options go together only as they make sense: a fix that
+  // was never asked for is never made.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--unsafe-fixes", "."}, std::vector<std::string>{"--diff", "--fix", "."}}) {
+    const Printed refused = RunCheckProgram(args, "/");
+    EXPECT_EQ(refused.code, kCheckUsage) << args[0];
+    EXPECT_EQ(refused.out, "");
+  }
 
   // An empty FOLDER names no folder; it is not taken for the root.
   const Printed empty = RunCheckProgram({""}, "/");

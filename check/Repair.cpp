@@ -1,0 +1,582 @@
+#include "Repair.h"
+
+#include <algorithm>
+#include <deque>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "CheckAircraft.h"
+#include "CheckRules.h"
+#include "FileAccess.h"
+#include "Paths.h"
+#include "Platform.h"
+#include "ProfileLayer.h"
+#include "Registration.h"
+#include "UnifiedDiff.h"
+
+using namespace check_rules;
+
+namespace {
+
+// Why a file could not be fixed, in setup's codes and words.
+struct Refusal {
+  ProfileStatus status;
+  int code;
+  const char* problem;
+  const char* advice;
+};
+constexpr Refusal kRefusals[] = {
+    {ProfileStatus::WriteFailed, kAircraftNotWritable,
+     "the file is read-only, or its new version or its backup could not be written (disk full)",
+     "clear the read-only mark or free space, then run check --fix again"},
+    {ProfileStatus::FolderRefused, kAircraftNotWritable,
+     "the aircraft's folder refuses new files, which the backup and the replace need",
+     "grant the right to create files in the folder, then run check --fix again"},
+    {ProfileStatus::TooLarge, kAircraftNotWritable,
+     "the file is larger than any aircraft's (128 MiB) and is not read", "check that it is the right file"},
+    {ProfileStatus::WouldBeTooLarge, kAircraftNotWritable,
+     "the fixed file would be larger than any aircraft's (128 MiB) and is not written",
+     "check that it is the right file"},
+    {ProfileStatus::Unsupported, kUnsupportedEncoding, "the file is not 8-bit text (UTF-16, or NUL bytes)",
+     "save it as plain text, then run check --fix again"},
+    {ProfileStatus::Changed, kAircraftChanged,
+     "another program changed the file while check fixed it; its change is kept and nothing was written",
+     "close the other program, then run check --fix again"},
+    {ProfileStatus::InUse, kAircraftInUse, "another program holds the file",
+     "close the simulator or the program that holds it, then run check --fix again"},
+    {ProfileStatus::Stranded, kAircraftStranded,
+     "the system's replace failed half-way and moved the file aside; putting it back failed too",
+     "rename the file named here to the aircraft's"},
+};
+
+// What one aircraft's repair is given: its file, and the liveries it
+// registers or brings up to date.
+struct Job {
+  std::string folder;
+  std::string path;                   // aircraft.cfg as found, in any case
+  std::vector<std::string> liveries;  // the folders that hold a livery.ini
+  bool whole = true;                  // every fix; else the liveries' alone
+};
+
+// The titles that the simulator shows across the scope, in UTF-8, each
+// with the file and entry that shows it first.
+struct ShownTitle {
+  std::string file;
+  int number;
+};
+using ShownTitles = std::unordered_map<std::string, ShownTitle, FoldedHash, FoldedEqual>;
+
+std::string Utf8Title(std::string_view title, TextEncoding encoding) {
+  return encoding == TextEncoding::Utf8 ? std::string(title)
+                                        : ConvertText(std::string(title), encoding, TextEncoding::Utf8);
+}
+
+std::string FolderFor(const char* stem, std::string_view value) {
+  return value.empty() ? std::string(stem) : std::string(stem) + "." + std::string(value);
+}
+
+// A fltsim header of the file as given.
+struct EntryHeader {
+  int number;
+  std::size_t at;
+  bool first;
+};
+
+// An entry that a fix would bring to light, as a read would find it.
+struct Hidden {
+  std::string title;
+  std::string texture;
+  std::string model;
+};
+
+Hidden HiddenOf(const std::vector<ProfileFile::KeyLine>& keys) {
+  Hidden hidden;
+  bool seen[3] = {false, false, false};
+  for (const ProfileFile::KeyLine& key : keys) {
+    constexpr const char* kNames[] = {"title", "texture", "model"};
+    std::string* values[] = {&hidden.title, &hidden.texture, &hidden.model};
+    for (int k = 0; k < 3; ++k)
+      if (!seen[k] && EqualsNoCase(key.name, kNames[k])) {
+        seen[k] = true;
+        *values[k] = std::string(SimulatorValue(key.value.substr(0, kReadLimit)));
+      }
+  }
+  return hidden;
+}
+
+// What the repair of one aircraft plans, from the file as given.
+struct Plan {
+  std::vector<int> orphans;                           // entries whose texture folder is gone, in order
+  std::vector<std::string> orphanFolders;             // the folder each names
+  std::vector<std::pair<int, int>> gap;               // entries past the gap: number, new number
+  std::vector<std::pair<std::size_t, int>> repeated;  // a second header, and its new number
+  std::vector<int> repeatedOld;                       // its number as given
+  int UnsafeCount() const { return static_cast<int>(orphans.size() + repeated.size()); }
+};
+
+class AircraftRepair {
+ public:
+  AircraftRepair(const Job& job, const ProfileFile& profile, TextEncoding encoding, const Listing& listing,
+                 const std::string& shown, const ShownTitles& scope)
+      : job_(job), profile_(profile), encoding_(encoding), listing_(listing), shown_(shown), scope_(scope) {}
+
+  // The plan; what a fix will not do said into say, where given.
+  Plan Make(bool unsafe, Findings* say) {
+    Plan plan;
+    int firstFree = 0;
+    const Entries entries = EntriesRead(profile_, firstFree);
+    std::vector<EntryHeader> headers;
+    profile_.Outline(
+        [&](const ProfileFile::SectionLines& section) {
+          const int number = EntryNumberOf(section.name);
+          if (number >= 0) headers.push_back({number, section.at, section.first});
+        },
+        false);
+
+    if (unsafe)
+      for (const Entry& entry : entries) {
+        const std::string texture(
+            SimulatorValue(profile_.Read(EntrySectionName(entry.number), "texture").substr(0, kReadLimit)));
+        if (texture.empty() || IsPath(texture) || HasFolder(FolderFor("texture", texture))) continue;
+        plan.orphans.push_back(entry.number);
+        plan.orphanFolders.push_back(FolderFor("texture", texture));
+      }
+    const int shownCount = firstFree - static_cast<int>(plan.orphans.size());
+
+    // The titles shown here once the orphans are gone, beside the scope's.
+    ShownTitles titles;
+    std::set<int> removed(plan.orphans.begin(), plan.orphans.end());
+    for (const Entry& entry : entries)
+      if (removed.count(entry.number) == 0)
+        titles.emplace(Utf8Title(entry.title, encoding_), ShownTitle{shown_, entry.number});
+
+    // The entries past the gap, by number: renumbered from the first free
+    // number on, unless one of them is itself an error or a section without
+    // a title stands in their way.
+    std::vector<const EntryHeader*> past;
+    bool untitled = false;
+    for (const EntryHeader& header : headers) {
+      if (!header.first || header.number < firstFree) continue;
+      if (header.number == firstFree || profile_.Read(EntrySectionName(header.number), "title").empty()) {
+        untitled = true;
+        if (say && job_.whole)
+          say->Add(kNote, shown_, profile_.LineAt(header.at),
+                   "not fixed: " + Header(header.number) +
+                       " has no title, and the simulator stops there: the gap stays open; give it a title or "
+                       "remove it");
+        continue;
+      }
+      past.push_back(&header);
+    }
+    std::sort(past.begin(), past.end(),
+              [](const EntryHeader* a, const EntryHeader* b) { return a->number < b->number; });
+    bool gapClosed = past.empty();
+    if (job_.whole && !past.empty() && !untitled) {
+      bool broken = false;
+      int number = shownCount;
+      std::vector<std::pair<int, int>> gap;
+      for (const EntryHeader* header : past) {
+        const Hidden hidden = HiddenOf(profile_.KeysOf(EntrySectionName(header->number)));
+        const std::string why = WhyBroken(hidden, titles, number);
+        if (!why.empty()) {
+          broken = true;
+          if (say)
+            say->Add(kNote, shown_, profile_.LineAt(header->at),
+                     "not fixed: the gap before " + Header(header->number) + " stays open: " + why +
+                         ", and closing the gap would put it into the simulator's list");
+        }
+        gap.emplace_back(header->number, number++);
+      }
+      if (!broken) {
+        plan.gap = std::move(gap);
+        gapClosed = true;
+      }
+    }
+
+    // A second header of a name, given the lowest free number, where that
+    // brings no entry past a gap to light.
+    if (unsafe && job_.whole) {
+      std::set<int> used;
+      for (const EntryHeader& header : headers) {
+        if (!header.first || removed.count(header.number) != 0) continue;
+        int number = header.number;
+        if (number < firstFree)
+          number -= static_cast<int>(std::lower_bound(plan.orphans.begin(), plan.orphans.end(), number) -
+                                     plan.orphans.begin());
+        for (const auto& [old, renumbered] : plan.gap)
+          if (old == header.number) number = renumbered;
+        used.insert(number);
+      }
+      std::vector<std::pair<std::size_t, std::string_view>> seconds;
+      bool withKeys = false;
+      for (const EntryHeader& header : headers)
+        if (!header.first && removed.count(header.number) == 0) withKeys = true;
+      if (withKeys)
+        profile_.Outline([&](const ProfileFile::SectionLines& section) {
+          const int number = EntryNumberOf(section.name);
+          if (number < 0 || section.first || removed.count(number) != 0) return;
+          const std::size_t line = profile_.LineAt(section.at);
+          if (!gapClosed) {
+            if (say)
+              say->Add(kNote, shown_, line,
+                       "not fixed: the second [" + std::string(section.name) +
+                           "] keeps its number while the gap stays open: a new number would put the "
+                           "entries past the gap into the simulator's list");
+            return;
+          }
+          int free = 0;
+          while (used.count(free) != 0) ++free;
+          const std::string why = WhyBroken(HiddenOf(section.keys), titles, free);
+          if (!why.empty()) {
+            if (say)
+              say->Add(kNote, shown_, line,
+                       "not fixed: the second [" + std::string(section.name) + "] stays hidden: " + why);
+            return;
+          }
+          used.insert(free);
+          plan.repeated.emplace_back(section.at, free);
+          plan.repeatedOld.push_back(number);
+        });
+    }
+    return plan;
+  }
+
+  // Why an entry brought to light as number would itself be an error, the
+  // title then taken among titles; empty where it is none.
+  std::string WhyBroken(const Hidden& hidden, ShownTitles& titles, int number) const {
+    if (hidden.title.empty()) return "it has no title";
+    const std::string title = Utf8Title(hidden.title, encoding_);
+    const auto own = titles.find(title);
+    const auto other = scope_.find(title);
+    if (own != titles.end())
+      return "it has the title " + Quoted(Shown(hidden.title, encoding_)) + " of " +
+             Header(own->second.number);
+    if (other != scope_.end() && other->second.file != shown_)
+      return "it has the title " + Quoted(Shown(hidden.title, encoding_)) + " of " +
+             Header(other->second.number) + " in " + other->second.file;
+    if (!hidden.texture.empty() && !IsPath(hidden.texture) &&
+        !HasFolder(FolderFor("texture", hidden.texture)))
+      return "its texture folder " + Shown(FolderFor("texture", hidden.texture), encoding_) + " is missing";
+    if (!IsPath(hidden.model) && !HasFolder(FolderFor("model", hidden.model)))
+      return "its model folder " + Shown(FolderFor("model", hidden.model), encoding_) + " is missing";
+    titles.emplace(title, ShownTitle{shown_, number});
+    return std::string();
+  }
+
+  bool HasFolder(const std::string& name) const {
+    return listing_.Find(SoughtName(name, encoding_), true) != nullptr;
+  }
+
+ private:
+  const Job& job_;
+  const ProfileFile& profile_;
+  TextEncoding encoding_;
+  const Listing& listing_;
+  const std::string& shown_;
+  const ShownTitles& scope_;
+};
+
+// One line of what was fixed, at the line where the change now stands.
+struct Fixed {
+  std::string section;  // the header that the line is at, in the file after; empty: line given
+  std::size_t line;
+  std::string text;
+};
+
+// The liveries' registrations, each as setup would make it, in folder
+// order; false where a write was refused.
+bool RegisterLiveries(const Job& job, const Listing& listing, TextEncoding encoding,
+                      std::vector<Fixed>& fixed, Findings& findings) {
+  const char* aircraft = job.path.c_str();
+  for (const std::string& folder : job.liveries) {
+    std::string ini = Joined(folder, "livery.ini");
+    if (FindSpelling(ini) == Spelling::Several || OpenProfile(ini.c_str(), false) != ProfileStatus::Ok) {
+      DiscardProfile(ini.c_str());
+      continue;  // check says why
+    }
+    const std::string shownIni = PlainPath(ini);
+    const std::string name = FileName(folder);
+    struct Closer {
+      const std::string& path;
+      ~Closer() { DiscardProfile(path.c_str()); }
+    } closer{ini};
+    std::string titles[kVariantCount];
+    ReadVariantTitles(ini.c_str(), aircraft, titles);
+    const std::string texture(SimulatorValue(AsReadBack(ReadLiveryValue(ini.c_str(), "texture", aircraft))));
+    if (AsReadBack(ReadLiveryValue(ini.c_str(), "title", aircraft)).empty()) {
+      findings.Add(kNote, shownIni, 0,
+                   "not fixed: the livery in " + name +
+                       " has no title, and setup would register it as ' Full' and ' 2D'; give it a title");
+      continue;
+    }
+    VariantPlan plan[kVariantCount];
+    PlanEntries(ini.c_str(), aircraft, plan);
+    const bool writes =
+        std::any_of(std::begin(plan), std::end(plan), [](const VariantPlan& v) { return !v.writes.empty(); });
+    if (!writes) continue;
+    if (!texture.empty() && !IsPath(texture) &&
+        listing.Find(SoughtName(FolderFor("texture", texture), encoding), true) == nullptr) {
+      findings.Add(kNote, shownIni, 0,
+                   "not fixed: the livery in " + name + " names the texture folder " +
+                       Shown(FolderFor("texture", texture), encoding) +
+                       ", which the aircraft's folder lacks: its entries would show without textures");
+      continue;
+    }
+    bool taken = false;
+    for (const VariantPlan& variant : plan) {
+      if (!variant.inPlace) continue;
+      const std::string section = EntrySectionName(variant.entry);
+      const std::string theirs(SimulatorValue(ReadProfileString(aircraft, section.c_str(), "texture", "")));
+      if (EqualsNoCase(theirs, texture)) continue;
+      taken = true;
+      findings.Add(kNote, shownIni, 0,
+                   "not fixed: the livery in " + name + " has the title of " + Header(variant.entry) +
+                       ", whose 'texture' is " + Quoted(Shown(theirs, encoding)) +
+                       ": the title is another livery's; give this livery a title of its own");
+      break;
+    }
+    if (taken) continue;
+    for (std::size_t v = 0; v < kVariantCount; ++v) {
+      const VariantPlan& variant = plan[v];
+      if (variant.writes.empty()) continue;
+      const std::string section = EntrySectionName(variant.entry);
+      std::string keys;
+      for (const auto& [key, value] : variant.writes) {
+        if (!WriteProfileString(section.c_str(), key, value, aircraft)) return false;
+        keys += (keys.empty() ? "" : ", ") + std::string(key);
+      }
+      const std::string title = Quoted(Shown(titles[v], encoding));
+      fixed.push_back({section, 0,
+                       variant.inPlace ? Header(variant.entry) + " " + title + " of the livery in " + name +
+                                             " brought up to date, as setup does: " + keys
+                                       : title + " of the livery in " + name + " registered in " +
+                                             Header(variant.entry) + ", as setup registers it"});
+    }
+  }
+  return true;
+}
+
+// The backup's name beside file: the first of file.backup, file.backup-2,
+// ... that no name of the folder takes, in any case.
+std::string BackupName(const std::string& file) {
+  std::vector<FolderEntry> beside;
+  ListFolder(FolderOf(file).c_str(), beside);
+  for (int n = 1;; ++n) {
+    const std::string name = file + ".backup" + (n == 1 ? std::string() : "-" + std::to_string(n));
+    const std::string own = FileName(name);
+    if (std::none_of(beside.begin(), beside.end(),
+                     [&](const FolderEntry& entry) { return EqualsNoCase(entry.name, own); }))
+      return name;
+  }
+}
+
+class Repairer {
+ public:
+  Repairer(RepairMode mode, bool unsafe, std::string& out) : mode_(mode), unsafe_(unsafe), out_(out) {}
+
+  void Scope(const std::string& folder) {
+    std::vector<FolderEntry> listing;
+    std::string spelled;
+    std::vector<Job> jobs;
+    if (!ListFolder(folder.c_str(), listing) ||
+        SpellingIn(listing, "livery.ini", spelled) != Spelling::Absent) {
+      Job job;
+      job.folder = PlainPath(Joined(folder, ".."));
+      if (job.folder.empty()) job.folder = ".";
+      job.path = Joined(job.folder, "aircraft.cfg");
+      job.liveries = {folder};
+      job.whole = false;
+      if (FindSpelling(job.path) == Spelling::Several) return;
+      jobs.push_back(std::move(job));
+    } else if (SpellingIn(listing, "aircraft.cfg", spelled) != Spelling::Absent) {
+      jobs.push_back(AircraftJob(folder));
+    } else {
+      for (const std::string& aircraft : AircraftBelow(folder)) jobs.push_back(AircraftJob(aircraft));
+    }
+    // The titles shown across a folder of aircraft, each aircraft's own.
+    ShownTitles scope;
+    if (jobs.size() > 1)
+      for (const Job& job : jobs) {
+        const Opened aircraft = Open(job.path);
+        const Closing closing{aircraft};
+        if (aircraft.Profile() == nullptr) continue;
+        int firstFree = 0;
+        for (const Entry& entry : EntriesRead(*aircraft.Profile(), firstFree))
+          scope.emplace(Utf8Title(entry.title, aircraft.encoding), ShownTitle{aircraft.shown, entry.number});
+      }
+    for (const Job& job : jobs) RepairAircraft(job, scope);
+  }
+
+  RepairResult result;
+
+ private:
+  static Job AircraftJob(const std::string& folder) {
+    Job job;
+    job.folder = folder;
+    std::vector<FolderEntry> listing;
+    ListFolderByName(folder, listing);
+    std::string spelled;
+    SpellingIn(listing, "aircraft.cfg", spelled);
+    job.path = Joined(folder, spelled);
+    for (const FolderEntry& entry : listing) {
+      if (!entry.isFolder) continue;
+      const std::string path = Joined(folder, entry.name);
+      std::string ini = Joined(path, "livery.ini");
+      FileSnapshot stands{};
+      if (FindSpelling(ini) != Spelling::Absent && SnapshotFile(ini.c_str(), stands))
+        job.liveries.push_back(path);
+    }
+    return job;
+  }
+
+  void Fail(const std::string& shown, ProfileStatus status, const std::string& named) {
+    for (const Refusal& refusal : kRefusals)
+      if (refusal.status == status) return Fail(shown, refusal.code, refusal.problem + named, refusal.advice);
+    Fail(shown, kAircraftNotWritable, kRefusals[0].problem + named, kRefusals[0].advice);
+  }
+  void Fail(const std::string& shown, int code, const std::string& problem, const std::string& advice) {
+    Findings findings{out_, counts_};
+    findings.Add(kError, shown, 0, "not fixed: " + problem + ": " + advice);
+    result.errors = counts_.errors;
+    if (result.failure == 0) result.failure = code;
+  }
+
+  void RepairAircraft(const Job& job, const ShownTitles& scope) {
+    const std::string shown = ShownPath(job.path);
+    const char* path = job.path.c_str();
+    if (mode_ == RepairMode::Fix && !TakeTurnAt(path))
+      return Fail(shown, kAircraftInUse,
+                  "another run of setup, uninstall or check --fix worked on the file for longer than " +
+                      std::to_string(kTurnWaitSeconds) + " seconds",
+                  "wait for it to end, then run check --fix again");
+    const ProfileStatus opened = OpenProfile(path, true);
+    if (opened != ProfileStatus::Ok) {
+      DiscardProfile(path);
+      if (opened != ProfileStatus::Missing && mode_ == RepairMode::Fix) Fail(shown, opened, "");
+      return;  // check says why it cannot read the file
+    }
+    struct Closer {
+      const char* path;
+      ~Closer() { DiscardProfile(path); }
+    } closer{path};
+    const ProfileFile& profile = *Layer::Profile(path);
+    const TextEncoding encoding = ProfileEncoding(path);
+    std::vector<FolderEntry> entries;
+    ListFolder(job.folder.c_str(), entries);
+    const Listing listing(std::move(entries));
+
+    Findings say{notes_, counts_};
+    AircraftRepair repair(job, profile, encoding, listing, shown, scope);
+    const Plan plan = repair.Make(unsafe_, &say);
+    if (!unsafe_) result.unsafeLeft += repair.Make(true, nullptr).UnsafeCount();
+
+    std::vector<Fixed> fixed;
+    bool edited = true;
+    if (!plan.orphans.empty()) {
+      // As uninstall takes a livery's entries out: each whole, and the
+      // entries after them moved down, up to the first free number.
+      std::vector<std::string> names;
+      for (std::size_t i = 0; i < plan.orphans.size(); ++i) {
+        const int number = plan.orphans[i];
+        names.push_back(EntrySectionName(number));
+        fixed.push_back({"", HeaderLine(profile, number),
+                         Header(number) + " " +
+                             Quoted(Shown(SimulatorValue(profile.Read(names.back(), "title")), encoding)) +
+                             " removed, whose texture folder " + Shown(plan.orphanFolders[i], encoding) +
+                             " is gone; the entries after it moved down, as uninstall does"});
+      }
+      int firstFree = 0;
+      EntriesRead(profile, firstFree);
+      std::vector<std::pair<std::string, std::string>> renames;
+      std::size_t below = 0;
+      for (int number = plan.orphans.front() + 1; number < firstFree; ++number) {
+        while (below < plan.orphans.size() && plan.orphans[below] < number) ++below;
+        if (below < plan.orphans.size() && plan.orphans[below] == number) continue;
+        renames.emplace_back(EntrySectionName(number), EntrySectionName(number - static_cast<int>(below)));
+      }
+      edited =
+          RemoveProfileSections(names, path) && (renames.empty() || RenameProfileSections(renames, path));
+    }
+    if (edited && !plan.gap.empty()) {
+      std::vector<std::pair<std::string, std::string>> renames;
+      for (const auto& [old, number] : plan.gap)
+        renames.emplace_back(EntrySectionName(old), EntrySectionName(number));
+      const std::size_t count = plan.gap.size();
+      fixed.push_back({renames.front().second, 0,
+                       "the gap before " + Header(plan.gap.front().first) + " closed: " +
+                           (count == 1 ? std::string("it is ")
+                                       : "it and the " + std::to_string(count - 1) +
+                                             (count == 2 ? " entry" : " entries") + " after it are ") +
+                           "renumbered from " + Header(plan.gap.front().second) +
+                           " on, by their headers' numbers alone"});
+      edited = RenameProfileSections(renames, path);
+    }
+    if (edited && !plan.repeated.empty()) {
+      std::vector<std::pair<std::size_t, std::string>> renames;
+      for (std::size_t i = 0; i < plan.repeated.size(); ++i) {
+        renames.emplace_back(plan.repeated[i].first, EntrySectionName(plan.repeated[i].second));
+        fixed.push_back({renames.back().second, 0,
+                         "the second " + Header(plan.repeatedOld[i]) + " given the lowest free number, " +
+                             Header(plan.repeated[i].second)});
+      }
+      edited = Layer::RenameProfileSectionsAt(renames, path);
+    }
+    if (edited) edited = RegisterLiveries(job, listing, encoding, fixed, say);
+    if (!edited) {
+      Fail(shown, WhyRefused(), "");
+      out_ += notes_;
+      notes_.clear();
+      return;
+    }
+
+    std::deque<std::string> formed;
+    FileEdit edit = DiffOfEdit(profile.Given(), profile.Pieces(formed), shown);
+    if (!edit.diff.empty()) {
+      ++result.changed;
+      if (mode_ == RepairMode::Diff) {
+        out_ += edit.diff;
+        Stage(job.path, std::move(edit.after));
+      } else {
+        Commit(job, shown, profile, edit, fixed);
+      }
+    }
+    out_ += notes_;
+    notes_.clear();
+  }
+
+  void Commit(const Job& job, const std::string& shown, const ProfileFile& profile, const FileEdit& edit,
+              const std::vector<Fixed>& fixed) {
+    const char* path = job.path.c_str();
+    const std::string backup = BackupName(job.path);
+    if (!WriteNewFile(backup.c_str(), profile.Given()))
+      return Fail(shown, FolderRefusedNewFile() ? ProfileStatus::FolderRefused : ProfileStatus::WriteFailed,
+                  " (" + PlainPath(backup) + ")");
+    const ProfileStatus status = CommitProfile(path);
+    if (status != ProfileStatus::Ok) {
+      DeleteOwnFile(backup);
+      return Fail(shown, status,
+                  status == ProfileStatus::Stranded ? " (" + PlainPath(OldContentsOf(path)) + ")" : "");
+    }
+    const ProfileFile after(edit.after);
+    for (const Fixed& line : fixed) {
+      const std::size_t at = line.section.empty() ? line.line : after.LineAt(after.HeaderOf(line.section));
+      Print(out_, shown + ":" + std::to_string(at) + ": fixed: " + line.text);
+    }
+    Print(out_, shown + ": note: the file as it was is kept beside it, as " + PlainPath(backup));
+  }
+
+  RepairMode mode_;
+  bool unsafe_;
+  std::string& out_;
+  std::string notes_;  // what was not fixed, after the file's diff or fixes
+  Counts counts_;
+};
+
+}  // namespace
+
+RepairResult Repair(const std::vector<std::string>& folders, RepairMode mode, bool unsafe, std::string& out) {
+  Repairer repairer(mode, unsafe, out);
+  for (const std::string& folder : folders) repairer.Scope(folder);
+  return repairer.result;
+}
