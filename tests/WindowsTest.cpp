@@ -447,8 +447,6 @@ std::string CommandOutput(const std::string& command) {
   return output;
 }
 
-// Both programs that ship, setup.exe and uninstall.exe, alike.
-class ShippedProgram : public testing::TestWithParam<const char*> {};
 // What a build of the source as it stands says it is: the version alone
 // for the commit tagged as its release with nothing changed, else the
 // version and the commit it was built from, marked where the tree differs.
@@ -464,6 +462,8 @@ std::string BuildVersion() {
   return std::string(PROJECT_VERSION) + "-dev+" + commit + (changed ? ".modified" : "");
 }
 
+// Both programs that ship, setup.exe and uninstall.exe, alike.
+class ShippedProgram : public testing::TestWithParam<const char*> {};
 
 TEST_P(ShippedProgram, IsAPe32ProgramForIntel386WindowlessButForCheck) {
   const std::string headers = CommandOutput(std::string("i686-w64-mingw32-objdump -p ") + GetParam());
@@ -519,9 +519,9 @@ TEST_P(ShippedProgram, TellsWhatItIsAndItsVersionInItsResources) {
                                                     : "Takes a livery out of its aircraft";
   const std::string resources = CommandOutput(std::string("i686-w64-mingw32-windres -O rc -i ") + GetParam());
   const std::string version = PROJECT_VERSION;
+  const std::string carried = BuildVersion();
   std::string numbers = version;
   for (char& c : numbers)
-  const std::string carried = BuildVersion();
     if (c == '.') c = ',';
   const std::regex fileVersion("FILEVERSION ([0-9, ]+)");
   std::smatch found;
