@@ -364,8 +364,10 @@ bool RecoverFromReplace(FileReplacement& replacement, const FileSnapshot& old) {
     bool outlasted = false;
     if (!RetryWhileHeld([&] { return PutBack(aside, target, false); }, false, true, outlasted)) {
       replacement.stranded = aside;
-      // The backup name, kept for the replace, holds nothing then.
-      if (committed) DeleteOwnFile(replacement.backup);
+      // The other file is the run's own: the backup name, kept for the
+      // replace, holds nothing where the replace went through; else the
+      // new file, of no use with the old one stranded. Gone, or named.
+      DeleteOwnFile(committed ? replacement.backup : replacement.temp);
       replacement.temp.clear();
       replacement.backup.clear();
       SetLastError(error);

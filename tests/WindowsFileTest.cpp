@@ -442,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, WineReplaceFailure, testing::ValuesIn(ReplaceFa
                            return CaseName(info.param.why);
                          });
 
-TEST(WineReplaceFailure, WhereTheOldFileCannotBePutBackNothingIsDeletedAndTheLineNamesIt) {
+TEST(WineReplaceFailure, WhereTheOldFileCannotBePutBackTheLineNamesItAndNothingElseIsLeft) {
   AircraftTree tree(kSetupSeams, kThreeEntries, kRedLivery);
   std::string errors;
   EXPECT_EQ(tree.Run(
@@ -462,9 +462,9 @@ TEST(WineReplaceFailure, WhereTheOldFileCannotBePutBackNothingIsDeletedAndTheLin
   const std::string named = errors.substr(head.size(), errors.size() - head.size() - tail.size());
   const std::string name = named.substr(named.find_last_of('\\') + 1);
   EXPECT_EQ(ReadFile(tree.aircraftFolder / name), kThreeEntries) << named;
-  // The new file is kept too: nothing was deleted.
-  EXPECT_EQ(ListTree(tree.aircraftFolder).size(), ListTree(tree.liveryFolder).size() + 3)
-      << "expected the livery folder, its files, the old file and the new file";
+  // The run's new file, of no use beside the stranded old one, is gone.
+  EXPECT_EQ(ListTree(tree.aircraftFolder).size(), ListTree(tree.liveryFolder).size() + 2)
+      << "expected the livery folder, its files and the old file";
 }
 
 TEST(WineReplaceFailure, WhereTheReplaceLeftNeitherTheOldFileNorItsBackupTheNewFileStands) {
