@@ -445,6 +445,11 @@ class Repairer {
   void RepairAircraft(const Job& job, const ShownTitles& scope) {
     const std::string shown = ShownPath(job.path);
     const char* path = job.path.c_str();
+    // One aircraft's turn at a time: the others' runs wait only for theirs.
+    struct TurnEnd {
+      const char* path;
+      ~TurnEnd() { EndTurnAt(path); }
+    } turnEnd{path};
     if (mode_ == RepairMode::Fix && !TakeTurnAt(path))
       return Fail(shown, kAircraftInUse,
                   "another run of setup, uninstall or check --fix worked on the file for longer than " +

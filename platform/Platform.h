@@ -95,14 +95,20 @@ bool ListFolder(const char* folder, std::vector<FolderEntry>& entries);
 // as a rule ends in well under a second.
 constexpr int kTurnWaitSeconds = 20;
 
-// Waits until no other run of setup or uninstall works on aircraft (the
-// file, however its path is spelled), for at most kTurnWaitSeconds, then
-// keeps every other such run from it until this process ends, however it
-// ends; the run that RunAgainWithMoreRights starts takes the turn over.
-// True once the turn is this run's, and where none can be taken (the file
-// absent, or a file system without locks: the open that follows says why);
-// false when another run kept it past the wait.
+// Waits until no other run of setup, uninstall or check's repair works on
+// aircraft (the file, however its path is spelled), for at most
+// kTurnWaitSeconds, then keeps every other such run from it until EndTurnAt
+// or until this process ends, however it ends; the run that
+// RunAgainWithMoreRights starts takes the turn over. True once the turn is
+// this run's (at once where it is already), and where none can be taken
+// (the file absent, or a file system without locks: the open that follows
+// says why); false when another run kept it past the wait.
 bool TakeTurnAt(const char* aircraft);
+
+// Lets go of this run's turn at aircraft, named as TakeTurnAt was given it,
+// once its file is written or left: a run that works on many aircraft
+// holds one turn at a time. Nothing where the run holds none there.
+void EndTurnAt(const char* aircraft);
 
 // A named moment of a run: "turn" (the aircraft's turn taken), "waiting"
 // (another run has it), "edited" (the new file formed, not yet written),

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -99,9 +100,25 @@ void ReachStep(const char*) {}
 // with the last descriptor, so when the process ends. A run replaces the
 // file by another under its name, so a lock taken on a file that no longer
 // has the name is let go and taken again on the one that has it.
+namespace {
+
+// The descriptors that hold this run's turns, by the path each was taken by.
+std::map<std::string, int>& HeldTurns() {
+  static std::map<std::string, int> held;
+  return held;
+}
+
+}  // namespace
+
+void EndTurnAt(const char* aircraft) {
+  const auto held = HeldTurns().find(aircraft);
+  if (held == HeldTurns().end()) return;
+  close(held->second);
+  HeldTurns().erase(held);
+}
+
 bool TakeTurnAt(const char* aircraft) {
-  static int held = -1;  // kept open until the process ends
-  if (held >= 0) return true;
+  if (HeldTurns().count(aircraft) != 0) return true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTurnWaitSeconds);
   bool waited = false;
   for (;;) {
@@ -115,7 +132,7 @@ bool TakeTurnAt(const char* aircraft) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       struct stat named {};
       if (stat(aircraft, &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
-        held = fd;
+        HeldTurns()[aircraft] = fd;  // kept open until EndTurnAt or the process ends
         return true;
       }
       close(fd);  // replaced meanwhile: the turn is at the file that has the name now

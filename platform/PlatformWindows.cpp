@@ -28,6 +28,7 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -371,7 +372,11 @@ namespace {
 
 // This run's turn at its aircraft: a mutex that the system lets go of when
 // the process ends, however it ends.
-HANDLE turn = nullptr;
+// This run's turns, by the path each was taken by.
+std::map<std::string, HANDLE>& Turns() {
+  static std::map<std::string, HANDLE> turns;
+  return turns;
+}
 
 // The name of the turn at aircraft: its full path, short names made long
 // and folded as the system folds names, so that every spelling of one file
@@ -423,16 +428,25 @@ void HoldTurnWhileMarked() {}
 
 // Lets go of the turn, for the elevated run that takes it over.
 void HandTurnOn() {
-  if (turn == nullptr) return;
-  ReleaseMutex(turn);
-  CloseHandle(turn);
-  turn = nullptr;
+  for (const auto& [aircraft, mutex] : Turns()) {
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  }
+  Turns().clear();
 }
 
 }  // namespace
 
+void EndTurnAt(const char* aircraft) {
+  const auto turn = Turns().find(aircraft);
+  if (turn == Turns().end()) return;
+  ReleaseMutex(turn->second);
+  CloseHandle(turn->second);
+  Turns().erase(turn);
+}
+
 bool TakeTurnAt(const char* aircraft) {
-  if (turn != nullptr) return true;
+  if (Turns().count(aircraft) != 0) return true;
   const std::wstring name = TurnName(aircraft);
   const ULONGLONG deadline = GetTickCount64() + kTurnWaitSeconds * 1000ull;
   for (;;) {
@@ -448,7 +462,7 @@ bool TakeTurnAt(const char* aircraft) {
       // Abandoned: the run that held it ended without letting go; the
       // file stands as its replace left it, whole, so the turn is ours.
       if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
-        turn = mutex;
+        Turns()[aircraft] = mutex;
         HoldTurnWhileMarked();
         return true;
       }

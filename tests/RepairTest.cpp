@@ -3,7 +3,9 @@
 // then does, a second --fix that changes nothing, and check afterwards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -370,6 +372,41 @@ TEST(RepairBackup, KeepsEveryEarlierBackup) {
   EXPECT_EQ(RunCheck({"--fix", sim.jet.string()}).code, 0);
   EXPECT_EQ(ReadFile(sim.jet / "aircraft.cfg.backup"), "an earlier backup");
   EXPECT_EQ(ReadFile(sim.jet / "aircraft.cfg.backup-2"), gap);
+}
+
+// A folder of aircraft is fixed one aircraft's turn at a time: where a run
+// of setup holds one aircraft's turn past the wait, that aircraft is left
+// as it is and said (7), and the others are fixed.
+TEST(RepairTurn, IsTakenAtEachAircraftOfAFolder) {
+  Simulator sim;
+  const std::string jetGap = std::string(kWhite) + kBlue + Green("[fltsim.3]");
+  const std::string propGap =
+      Replaced(Replaced(Replaced(jetGap, "Jet White", "Prop White"), "Jet Blue", "Prop Blue"), "Jet Green",
+               "Prop Green");
+  Simulator::MakeAircraft(sim.jet, jetGap);
+  Simulator::MakeAircraft(sim.prop, propGap);
+  // setup, stopped with the prop's turn in hand (a build for the tests).
+  const fs::path livery = sim.AddLivery(sim.prop);
+  fs::copy_file(SETUP_STEPS_PROGRAM, livery / "setup");
+  const pid_t holder = fork();
+  if (holder == 0) {
+    setenv("PLAY_STOP_AT", "turn", 1);
+    execl((livery / "setup").c_str(), "setup", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "setup did not stop with the turn in hand";
+  const Printed fixed = RunCheck({"--fix", sim.planes.string()});
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(fixed.code, 7) << fixed.out;
+  EXPECT_EQ(ReadFile(sim.jet / "aircraft.cfg"), std::string(kWhite) + kBlue + Green("[fltsim.2]"))
+      << fixed.out;
+  EXPECT_EQ(ReadFile(sim.prop / "aircraft.cfg"), propGap) << fixed.out;
+  EXPECT_NE(fixed.out.find((sim.prop / "aircraft.cfg").string() + ": error: not fixed: another run"),
+            std::string::npos)
+      << fixed.out;
 }
 
 }  // namespace
