@@ -1136,7 +1136,20 @@ void CheckLivery(const std::string& folder, bool verbose, std::string& out, Coun
     CheckOtherAircraft(livery.aircraft, livery.aircraftFolder, titles, findings);
     CheckSetupWouldEnd(livery, plan, findings);
     Preview(plan, titles, livery.aircraft, verbose, out);
+    LiveryVerdict& verdict = LastLiveryVerdict();
+    verdict.planned = true;
+    verdict.aircraft = livery.aircraft.shown;
+    for (std::size_t v = 0; v < kVariantCount; ++v) {
+      verdict.entries[v] = plan[v].entry;
+      verdict.newEntries = verdict.newEntries || !plan[v].inPlace;
+      verdict.changes = verdict.changes || (plan[v].inPlace && !plan[v].writes.empty());
+    }
   }
+}
+
+LiveryVerdict& LastLiveryVerdict() {
+  static LiveryVerdict verdict;
+  return verdict;
 }
 
 std::string Counted(int count, const char* what) {
@@ -1194,6 +1207,29 @@ bool TakeFolder(std::string& folder, std::string& why) {
   return false;
 }
 
+// The first line of a run on the livery's own folder, for a simmer: whether
+// the simulator will list the livery, and if not, the first reason why.
+std::string Verdict(const Counts& counts) {
+  const LiveryVerdict& livery = LastLiveryVerdict();
+  std::string line;
+  if (counts.errors > 0)
+    line = "the livery will not show as it should: " + counts.firstError;
+  else if (!livery.planned)
+    return std::string();
+  else if (livery.newEntries)
+    line = "the livery is not registered yet: start setup in this folder, which registers it";
+  else if (livery.changes)
+    line =
+        "the livery is registered with older values: start setup in this folder, which brings them up to "
+        "date";
+  else
+    line = "the livery is registered, in [" + EntrySectionName(livery.entries[0]) + "] and [" +
+           EntrySectionName(livery.entries[1]) + "] of " + livery.aircraft + ": the simulator will list it";
+  std::string printed;
+  Print(printed, "check: " + line);
+  return printed;
+}
+
 }  // namespace
 
 int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::string& out,
@@ -1239,6 +1275,9 @@ int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::stri
               kUsage;
     return kCheckUsage;
   }
+  // Started without a folder, as a double-click starts it beside setup:
+  // the livery of its own folder, and first a verdict in plain words.
+  const bool ownFolder = folders.empty();
   if (folders.empty()) {
     // The folder the program sits in, found as setup finds its own.
     char program[260];
@@ -1266,7 +1305,9 @@ int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::stri
   }
   Counts counts;
   counts.errors = repair.errors;
+  LastLiveryVerdict() = LiveryVerdict{};
   for (const std::string& folder : folders) CheckScope(folder, verbose, out, counts);
+  if (ownFolder && !diff && !fix) out = Verdict(counts) + out;
   out += "check: " + Counted(counts.errors, "error") + ", " + Counted(counts.warnings, "warning") + "\n";
   if ((diff || fix) && !unsafe)
     out += "check: --unsafe-fixes would make " + std::to_string(repair.unsafeLeft) +

@@ -31,7 +31,19 @@ constexpr const char* kSeverityWords[] = {"error", "warning", "note"};
 struct Counts {
   int errors = 0;
   int warnings = 0;
+  std::string firstError;  // the text of the first error said, for a verdict
 };
+
+// What setup would make of the last livery checked, for the verdict that a
+// run on the livery's own folder gives first.
+struct LiveryVerdict {
+  bool planned = false;     // both files read, setup's plan made
+  bool newEntries = false;  // setup would write an entry anew
+  bool changes = false;     // setup would change a value of an entry that stands
+  std::string aircraft;     // aircraft.cfg, as shown
+  int entries[2] = {0, 0};  // the entries setup would write or leave
+};
+LiveryVerdict& LastLiveryVerdict();
 
 // text with each control character written as \xNN, so that a name that
 // holds a line end cannot forge a line of the report.
@@ -49,6 +61,7 @@ struct Findings {
     std::string shown = file;
     if (line > 0) shown += ":" + std::to_string(line);
     Print(out, shown + ": " + kSeverityWords[severity] + ": " + text);
+    if (severity == kError && counts.firstError.empty()) counts.firstError = text;
     if (severity == kError) ++counts.errors;
     if (severity == kWarning) ++counts.warnings;
   }

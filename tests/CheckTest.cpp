@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "Check.h"
 #include "CheckCases.h"
 #include "TestSupport.h"
@@ -56,11 +58,80 @@ TEST(Check, PassesTheShippedExampleAndShowsWhatSetupWouldWrite) {
   const Printed printed = RunCheckProgram({}, "/", livery / "check");
   EXPECT_EQ(printed.code, kCheckPassed) << printed.out << printed.errors;
   const std::string aircraft = (temp.Path() / "Jet" / "aircraft.cfg").string();
-  EXPECT_EQ(printed.out, "setup would put 'Example Jet Red Full' into [fltsim.3] of " + aircraft +
-                             ", a new entry\n" + "setup would put 'Example Jet Red 2D' into [fltsim.4] of " +
-                             aircraft + ", a new entry\n" + "check: 0 errors, 0 warnings\n");
+  EXPECT_EQ(printed.out,
+            "check: the livery is not registered yet: start setup in this folder, which registers it\n"
+            "setup would put 'Example Jet Red Full' into [fltsim.3] of " +
+                aircraft + ", a new entry\n" + "setup would put 'Example Jet Red 2D' into [fltsim.4] of " +
+                aircraft + ", a new entry\n" + "check: 0 errors, 0 warnings\n");
   EXPECT_EQ(ListTree(temp.Path()), files);
 }
+
+// Started without a folder from the livery's, as a simmer double-clicks it:
+// the first line says in plain words whether the simulator will list the
+// livery, and if not, what to do or the first reason why.
+struct VerdictCase {
+  const char* why;
+  std::function<void(const fs::path& livery)> arrange;
+  std::string verdict;  // the first line; {aircraft} for aircraft.cfg; empty: the first error's
+};
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.why; }
+
+class Verdict : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(Verdict, ComesFirst) {
+  const VerdictCase& c = GetParam();
+  TempFolder temp;
+  fs::copy(EXAMPLE_AIRCRAFT, temp.Path() / "Jet", fs::copy_options::recursive);
+  const fs::path livery = temp.Path() / "Jet" / "texture.Red";
+  c.arrange(livery);
+  fs::copy_file(CHECK_PROGRAM, livery / "check");
+  const Printed printed = RunCheckProgram({}, "/", livery / "check");
+  const std::string first = printed.out.substr(0, printed.out.find('\n'));
+  if (c.verdict.empty()) {
+    const std::string head = "check: the livery will not show as it should: ";
+    ASSERT_EQ(first.rfind(head, 0), 0u) << printed.out;
+    EXPECT_NE(printed.out.find(": error: " + first.substr(head.size()) + "\n"), std::string::npos)
+        << printed.out;
+    EXPECT_EQ(printed.code, kCheckFailed);
+    return;
+  }
+  std::string verdict = c.verdict;
+  const std::string aircraft = (temp.Path() / "Jet" / "aircraft.cfg").string();
+  if (verdict.find("{aircraft}") != std::string::npos)
+    verdict.replace(verdict.find("{aircraft}"), 10, aircraft);
+  EXPECT_EQ(first, verdict) << printed.out;
+  EXPECT_EQ(printed.code, kCheckPassed) << printed.out;
+}
+
+void RunSetupIn(const fs::path& livery) {
+  fs::copy_file(SETUP_PROGRAM, livery / "setup");
+  ASSERT_EQ(RunProgram(livery / "setup", {}, "/"), 0);
+  fs::remove(livery / "setup");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Livery, Verdict,
+    testing::Values(
+        VerdictCase{
+            "not registered yet", [](const fs::path&) {},
+            "check: the livery is not registered yet: start setup in this folder, which registers it"},
+        VerdictCase{
+            "registered", RunSetupIn,
+            "check: the livery is registered, in [fltsim.3] and [fltsim.4] of {aircraft}: the simulator "
+            "will list it"},
+        VerdictCase{
+            "registered with older values",
+            [](const fs::path& livery) {
+              RunSetupIn(livery);
+              std::string ini = ReadFile(livery / "livery.ini");
+              ini.replace(ini.find("ui_variation="), 13, "ui_variation=Crimson ");
+              WriteFile(livery / "livery.ini", ini);
+            },
+            "check: the livery is registered with older values: start setup in this folder, which brings "
+            "them up to date"},
+        VerdictCase{"will not show",
+                    [](const fs::path& livery) { fs::remove(livery.parent_path() / "ExampleJet.air"); }, ""}),
+    [](const testing::TestParamInfo<VerdictCase>& info) { return CaseName(info.param.why); });
 
 TEST(Check, TakesOnlyItsOptionsAndFolders) {
   const Printed help = RunCheckProgram({"--help"}, "/");
