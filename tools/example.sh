@@ -26,8 +26,8 @@ code=0
 build/check "$livery" | sed 's/^/  /' || code=$?
 echo "check ended with exit code $code"
 [ "$code" -eq 0 ] || exit "$code"
-echo "check says of the aircraft, and of the folder that holds it, as a user asks why a livery does not show:"
-build/check "$scratch/Jet" "$scratch" | sed 's/^/  /' || code=$?
+echo "check says of the aircraft, as a user asks why a livery does not show:"
+build/check "$scratch/Jet" | sed 's/^/  /' || code=$?
 echo "check ended with exit code $code"
 [ "$code" -eq 0 ] || exit "$code"
 (cd / && "$livery/setup") || code=$?
@@ -55,13 +55,14 @@ fi
 
 # The livery as its author ships it: the folder with the shipped programs in
 # it, built as the top build builds its 32-bit Windows half.
-echo "building the shipped 32-bit Windows programs setup.exe and uninstall.exe"
+echo "building the shipped 32-bit Windows programs setup.exe, uninstall.exe and check.exe"
 cmake -S . -B build/windows-i686 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/i686-w64-mingw32.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/windows-i686 -j2 --target setup uninstall | progress
+cmake --build build/windows-i686 -j2 --target setup uninstall check | progress
 mkdir "$scratch/pack"
 cp -r example/Jet/texture.Red "$scratch/pack/texture.Red"
-cp build/windows-i686/setup.exe build/windows-i686/uninstall.exe "$scratch/pack/texture.Red/"
+cp build/windows-i686/setup.exe build/windows-i686/uninstall.exe build/windows-i686/check.exe \
+  "$scratch/pack/texture.Red/"
 rm -f build/RedLivery.zip
 (cd "$scratch/pack" && zip -qr "$OLDPWD/build/RedLivery.zip" texture.Red)
 echo "packed the livery with the shipped programs: build/RedLivery.zip"
