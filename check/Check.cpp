@@ -1072,6 +1072,7 @@ void CheckSetupWouldEnd(const Livery& livery, const VariantPlan (&plan)[kVariant
 
 void CheckLivery(const std::string& folder, bool verbose, std::string& out, Counts& counts) {
   Findings findings{out, counts};
+  LastLiveryVerdict().checked = true;
   Livery livery;
   livery.folder = folder;
   // ".." taken from the path as given, as setup takes it: a livery folder
@@ -1211,6 +1212,9 @@ bool TakeFolder(std::string& folder, std::string& why) {
 // the simulator will list the livery, and if not, the first reason why.
 std::string Verdict(const Counts& counts) {
   const LiveryVerdict& livery = LastLiveryVerdict();
+  // An aircraft's folder, or the simulator's: their findings speak for
+  // themselves.
+  if (!livery.checked) return std::string();
   std::string line;
   if (counts.errors > 0)
     line = "the livery will not show as it should: " + counts.firstError;

@@ -37,6 +37,7 @@ struct Counts {
 // What setup would make of the last livery checked, for the verdict that a
 // run on the livery's own folder gives first.
 struct LiveryVerdict {
+  bool checked = false;     // the scope was a livery's folder
   bool planned = false;     // both files read, setup's plan made
   bool newEntries = false;  // setup would write an entry anew
   bool changes = false;     // setup would change a value of an entry that stands

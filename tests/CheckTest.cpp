@@ -133,6 +133,19 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fs::path& livery) { fs::remove(livery.parent_path() / "ExampleJet.air"); }, ""}),
     [](const testing::TestParamInfo<VerdictCase>& info) { return CaseName(info.param.why); });
 
+// In an aircraft's folder there is no one livery to give a verdict on: the
+// findings come first, the errors among them.
+TEST(Check, GivesNoLiveryVerdictInAnAircraftSFolder) {
+  TempFolder temp;
+  fs::copy(EXAMPLE_AIRCRAFT, temp.Path() / "Jet", fs::copy_options::recursive);
+  fs::remove_all(temp.Path() / "Jet" / "texture.Blue");
+  fs::copy_file(CHECK_PROGRAM, temp.Path() / "Jet" / "check");
+  const Printed printed = RunCheckProgram({}, "/", temp.Path() / "Jet" / "check");
+  EXPECT_EQ(printed.code, kCheckFailed) << printed.out;
+  EXPECT_EQ(printed.out.find("the livery will not show"), std::string::npos) << printed.out;
+  EXPECT_NE(printed.out.find(": error: "), std::string::npos) << printed.out;
+}
+
 TEST(Check, TakesOnlyItsOptionsAndFolders) {
   const Printed help = RunCheckProgram({"--help"}, "/");
   EXPECT_EQ(help.code, kCheckPassed);
