@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Linux programs, checks the example livery in a scratch copy of
-# the example aircraft, and the aircraft and the folder that holds it,
-# registers it, prints the lines that the run added to aircraft.cfg, shows
+# the example aircraft, and the aircraft, registers it, prints the lines that the run added to aircraft.cfg, shows
 # that a second run changes nothing and that uninstall gives the original
 # file back; then builds the shipped 32-bit Windows programs and packs the
 # livery with them into build/RedLivery.zip. It builds only what it shows,

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the shipped 32-bit Windows programs (setup and uninstall, which a
-# livery carries, and check, for its author) from a clean build folder and
+# Builds the shipped 32-bit Windows programs (setup, uninstall and check,
+# which a livery carries) from a clean build folder and
 # packs them, with README.txt, LICENSE.txt and SHA256SUMS, into
 # dist/livery-registration-<version>.zip, <version> being the version alone
 # for the commit tagged v<version>, else 1.1.0-dev+<commit> (CMakeLists.txt
