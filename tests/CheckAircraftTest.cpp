@@ -434,53 +434,6 @@ const std::vector<AircraftCase>& AircraftCases() {
   return cases;
 }
 
-// Every file's bytes, by its name in the tree; folders and links by name alone.
-std::map<std::string, std::string> TreeBytes(const fs::path& root) {
-  std::map<std::string, std::string> bytes;
-  for (const std::string& name : ListTree(root)) {
-    const fs::path path = root / name;
-    bytes[name] = fs::is_symlink(path)        ? "(link) " + fs::read_symlink(path).string()
-                  : fs::is_regular_file(path) ? ReadFile(path)
-                                              : "(folder)";
-  }
-  return bytes;
-}
-
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// check's output, standard output and standard error, and its code.
-struct Printed {
-  int code;
-  std::string out;
-  std::string errors;
-};
-
-Printed RunCheckProgram(const fs::path& program, const std::vector<std::string>& args, bool asAnotherUser) {
-  TempFolder output;
-  const fs::path printed = output.Path() / "out.txt";
-  const Nobody nobody;
-  Printed result{};
-  result.code = RunProgram(
-      program, args, "/",
-      [&] {
-        const int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        if (asAnotherUser) nobody.Become();
-      },
-      &result.errors);
-  result.out = ReadFile(printed);
-  return result;
-}
-
-std::string Counted(int count, const char* what) {
-  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-}
-
 class CheckAircraftFinding : public testing::TestWithParam<AircraftCase> {};
 
 TEST_P(CheckAircraftFinding, SaysWhereAndChangesNothing) {

@@ -616,13 +616,14 @@ const std::vector<CheckCase>& CheckCases() {
   return cases;
 }
 
-namespace {
-
-// Every file's bytes, by its name in the tree; folders by name alone.
 std::map<std::string, std::string> TreeBytes(const fs::path& root) {
   std::map<std::string, std::string> bytes;
-  for (const std::string& name : ListTree(root))
-    bytes[name] = fs::is_regular_file(root / name) ? ReadFile(root / name) : "(folder)";
+  for (const std::string& name : ListTree(root)) {
+    const fs::path path = root / name;
+    bytes[name] = fs::is_symlink(path)        ? "(link) " + fs::read_symlink(path).string()
+                  : fs::is_regular_file(path) ? ReadFile(path)
+                                              : "(folder)";
+  }
   return bytes;
 }
 
@@ -637,6 +638,25 @@ std::vector<std::string> LinesOf(std::string text) {
 std::string Counted(int count, const char* what) {
   return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
+
+Printed RunCheckProgram(const fs::path& program, const std::vector<std::string>& args, bool asAnotherUser) {
+  TempFolder output;
+  const fs::path printed = output.Path() / "out.txt";
+  const Nobody nobody;
+  Printed result{};
+  result.code = RunProgram(
+      program, args, "/",
+      [&] {
+        const int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        if (asAnotherUser) nobody.Become();
+      },
+      &result.errors);
+  result.out = ReadFile(printed);
+  return result;
+}
+
+namespace {
 
 // A path as the program shows it: each control character as \xNN.
 std::string Escaped(const std::string& text) {

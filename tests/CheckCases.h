@@ -5,6 +5,7 @@
 #define TESTS_CHECK_CASES_H
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,6 +47,28 @@ struct CheckCase {
 };
 inline void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.why; }
 const std::vector<CheckCase>& CheckCases();
+
+// Every file's bytes, by its name in the tree; folders and links by name
+// alone: what a run of check must leave exactly as it was.
+std::map<std::string, std::string> TreeBytes(const fs::path& root);
+
+// text's lines, without their line ends.
+std::vector<std::string> LinesOf(std::string text);
+
+// "1 error", "2 errors": as check counts in its summary.
+std::string Counted(int count, const char* what);
+
+// check's output, standard output and standard error, and its code.
+struct Printed {
+  int code;
+  std::string out;
+  std::string errors;
+};
+
+// Runs program from the root folder with args; asAnotherUser, as a user
+// without the superuser's rights.
+Printed RunCheckProgram(const fs::path& program, const std::vector<std::string>& args,
+                        bool asAnotherUser = false);
 
 // Runs program (check, or check.exe under runner) on the tree's livery
 // folder as c arranges it and checks its lines, its summary and its exit

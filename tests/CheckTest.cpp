@@ -25,29 +25,6 @@ INSTANTIATE_TEST_SUITE_P(Trees, CheckFinding, testing::ValuesIn(CheckCases()),
                            return CaseName(info.param.why);
                          });
 
-// The program's own output, standard output and standard error, and its code.
-struct Printed {
-  int code;
-  std::string out;
-  std::string errors;
-};
-
-Printed RunCheckProgram(const std::vector<std::string>& args, const fs::path& from,
-                        const fs::path& program = CHECK_PROGRAM) {
-  TempFolder output;
-  const fs::path printed = output.Path() / "out.txt";
-  Printed result{};
-  result.code = RunProgram(
-      program, args, from,
-      [&] {
-        const int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-      },
-      &result.errors);
-  result.out = ReadFile(printed);
-  return result;
-}
-
 TEST(Check, PassesTheShippedExampleAndShowsWhatSetupWouldWrite) {
   TempFolder temp;
   fs::copy(EXAMPLE_AIRCRAFT, temp.Path() / "Jet", fs::copy_options::recursive);
@@ -55,7 +32,7 @@ TEST(Check, PassesTheShippedExampleAndShowsWhatSetupWouldWrite) {
   // Started without a folder from inside the livery's, as a user drops it there.
   fs::copy_file(CHECK_PROGRAM, livery / "check");
   const auto files = ListTree(temp.Path());
-  const Printed printed = RunCheckProgram({}, "/", livery / "check");
+  const Printed printed = RunCheckProgram(livery / "check", {});
   EXPECT_EQ(printed.code, kCheckPassed) << printed.out << printed.errors;
   const std::string aircraft = (temp.Path() / "Jet" / "aircraft.cfg").string();
   EXPECT_EQ(printed.out,
@@ -85,7 +62,7 @@ TEST_P(Verdict, ComesFirst) {
   const fs::path livery = temp.Path() / "Jet" / "texture.Red";
   c.arrange(livery);
   fs::copy_file(CHECK_PROGRAM, livery / "check");
-  const Printed printed = RunCheckProgram({}, "/", livery / "check");
+  const Printed printed = RunCheckProgram(livery / "check", {});
   const std::string first = printed.out.substr(0, printed.out.find('\n'));
   if (c.verdict.empty()) {
     const std::string head = "check: the livery will not show as it should: ";
@@ -140,72 +117,128 @@ TEST(Check, GivesNoLiveryVerdictInAnAircraftSFolder) {
   fs::copy(EXAMPLE_AIRCRAFT, temp.Path() / "Jet", fs::copy_options::recursive);
   fs::remove_all(temp.Path() / "Jet" / "texture.Blue");
   fs::copy_file(CHECK_PROGRAM, temp.Path() / "Jet" / "check");
-  const Printed printed = RunCheckProgram({}, "/", temp.Path() / "Jet" / "check");
+  const Printed printed = RunCheckProgram(temp.Path() / "Jet" / "check", {});
   EXPECT_EQ(printed.code, kCheckFailed) << printed.out;
   EXPECT_EQ(printed.out.find("the livery will not show"), std::string::npos) << printed.out;
   EXPECT_NE(printed.out.find(": error: "), std::string::npos) << printed.out;
 }
 
-TEST(Check, TakesOnlyItsOptionsAndFolders) {
-  const Printed help = RunCheckProgram({"--help"}, "/");
-  EXPECT_EQ(help.code, kCheckPassed);
-  EXPECT_EQ(help.out.rfind("usage: check [--strict] [--verbose] [FOLDER...]\n", 0), 0u) << help.out;
-  EXPECT_EQ(help.errors, "");
-
-  const Printed unknown = RunCheckProgram({"--repair", "."}, "/");
-  EXPECT_EQ(unknown.code, kCheckUsage);
-  EXPECT_EQ(unknown.out, "");
-  EXPECT_EQ(unknown.errors.rfind(
-                "check: unknown option --repair\nusage: check [--strict] [--verbose] [FOLDER...]\n", 0),
-            0u)
-      << unknown.errors;
-
-  // The repair's options go together only as they make sense: a fix that
-  // was never asked for is never made.
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--unsafe-fixes", "."}, std::vector<std::string>{"--diff", "--fix", "."}}) {
-    const Printed refused = RunCheckProgram(args, "/");
-    EXPECT_EQ(refused.code, kCheckUsage) << args[0];
-    EXPECT_EQ(refused.out, "");
-  }
-
-  // An empty FOLDER names no folder; it is not taken for the root.
-  const Printed empty = RunCheckProgram({""}, "/");
-  EXPECT_EQ(empty.code, kCheckUsage);
-  EXPECT_EQ(empty.out, "");
-  EXPECT_EQ(empty.errors.rfind("check: an empty FOLDER names no folder\nusage: check", 0), 0u)
-      << empty.errors;
-
-  // A folder that does not exist is named, not checked; a file of the two
-  // that check reads stands for its folder, any other file is refused.
-  CheckTree tree;
-  const std::string gone = (tree.temp.Path() / "Gone" / "texture.Red").string();
-  const Printed missing = RunCheckProgram({tree.liveryFolder.string(), gone}, "/");
-  EXPECT_EQ(missing.code, kCheckUsage);
-  EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(
-      missing.errors,
-      "check: " + gone + " does not exist: name the livery's folder, the aircraft's or the simulator's\n");
-  const Printed file = RunCheckProgram({tree.Config().string()}, "/");
-  EXPECT_EQ(file.code, kCheckPassed) << file.out;
-  EXPECT_NE(file.out.find(tree.Config().string() + ": 2 entries read, 0 never shown"), std::string::npos)
-      << file.out;
-  const Printed other = RunCheckProgram({(tree.aircraftFolder / "Jet.air").string()}, "/");
-  EXPECT_EQ(other.code, kCheckUsage);
-  EXPECT_EQ(other.errors, "check: " + (tree.aircraftFolder / "Jet.air").string() +
-                              " is a file, not a folder: name the livery's folder, the aircraft's or the "
-                              "simulator's\n");
-
-  // Two liveries at once: the findings of each, then one summary of both.
+// What check is given, as rows: its options, which go together only as
+// they make sense (a fix that was never asked for is never made), and its
+// folders, on two small trees.
+struct Trees {
   CheckTree first;
   CheckTree second;
-  fs::remove(second.aircraftFolder / "Jet.air");
-  const Printed both = RunCheckProgram({first.liveryFolder.string(), second.liveryFolder.string()}, "/");
-  EXPECT_EQ(both.code, kCheckFailed);
-  EXPECT_NE(both.out.find(first.Config().string() + ", a new entry\n"), std::string::npos) << both.out;
-  EXPECT_NE(both.out.find(second.Livery().string() + ":3: error: 'sim' is 'Jet'"), std::string::npos)
-      << both.out;
-  EXPECT_EQ(both.out.substr(both.out.rfind("check:")), "check: 1 error, 0 warnings\n");
+};
+
+struct ArgumentCase {
+  const char* why;
+  std::function<std::vector<std::string>(Trees&)> args;
+  int code;
+  std::function<void(const Trees&, const Printed&)> expect;
+};
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.why; }
+
+constexpr char kUsageLine[] = "usage: check [--strict] [--verbose] [FOLDER...]\n";
+
+// Nothing on standard output, and standard error starting with start.
+void ExpectRefused(const Printed& printed, const std::string& start) {
+  EXPECT_EQ(printed.out, "");
+  EXPECT_EQ(printed.errors.rfind(start, 0), 0u) << printed.errors;
 }
+
+class Arguments : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(Arguments, AreTakenOrRefused) {
+  const ArgumentCase& c = GetParam();
+  Trees trees;
+  const Printed printed = RunCheckProgram(CHECK_PROGRAM, c.args(trees));
+  EXPECT_EQ(printed.code, c.code) << printed.out << printed.errors;
+  c.expect(trees, printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, Arguments,
+    testing::Values(
+        ArgumentCase{"--help prints the usage", [](Trees&) { return std::vector<std::string>{"--help"}; },
+                     kCheckPassed,
+                     [](const Trees&, const Printed& p) {
+                       EXPECT_EQ(p.out.rfind(kUsageLine, 0), 0u) << p.out;
+                       EXPECT_EQ(p.errors, "");
+                     }},
+        ArgumentCase{"an unknown option",
+                     [](Trees&) {
+                       return std::vector<std::string>{"--repair", "."};
+                     },
+                     kCheckUsage,
+                     [](const Trees&, const Printed& p) {
+                       ExpectRefused(p, std::string("check: unknown option --repair\n") + kUsageLine);
+                     }},
+        ArgumentCase{
+            "--unsafe-fixes without --diff or --fix",
+            [](Trees&) {
+              return std::vector<std::string>{"--unsafe-fixes", "."};
+            },
+            kCheckUsage,
+            [](const Trees&, const Printed& p) { ExpectRefused(p, "check: --unsafe-fixes goes with"); }},
+        ArgumentCase{
+            "--diff and --fix together",
+            [](Trees&) {
+              return std::vector<std::string>{"--diff", "--fix", "."};
+            },
+            kCheckUsage,
+            [](const Trees&, const Printed& p) { ExpectRefused(p, "check: --diff shows what --fix"); }},
+        // Not the root, which an empty path would come to.
+        ArgumentCase{"an empty FOLDER", [](Trees&) { return std::vector<std::string>{""}; }, kCheckUsage,
+                     [](const Trees&, const Printed& p) {
+                       ExpectRefused(p, "check: an empty FOLDER names no folder\nusage: check");
+                     }},
+        ArgumentCase{
+            "a folder that does not exist is named, not checked",
+            [](Trees& t) {
+              return std::vector<std::string>{t.first.liveryFolder.string(),
+                                              (t.first.temp.Path() / "Gone" / "texture.Red").string()};
+            },
+            kCheckUsage,
+            [](const Trees& t, const Printed& p) {
+              EXPECT_EQ(p.out, "");
+              EXPECT_EQ(p.errors, "check: " + (t.first.temp.Path() / "Gone" / "texture.Red").string() +
+                                      " does not exist: name the livery's folder, the aircraft's or the "
+                                      "simulator's\n");
+            }},
+        ArgumentCase{"aircraft.cfg given stands for its folder",
+                     [](Trees& t) { return std::vector<std::string>{t.first.Config().string()}; },
+                     kCheckPassed,
+                     [](const Trees& t, const Printed& p) {
+                       EXPECT_NE(p.out.find(t.first.Config().string() + ": 2 entries read, 0 never shown"),
+                                 std::string::npos)
+                           << p.out;
+                     }},
+        ArgumentCase{
+            "any other file is refused",
+            [](Trees& t) { return std::vector<std::string>{(t.first.aircraftFolder / "Jet.air").string()}; },
+            kCheckUsage,
+            [](const Trees& t, const Printed& p) {
+              EXPECT_EQ(p.errors, "check: " + (t.first.aircraftFolder / "Jet.air").string() +
+                                      " is a file, not a folder: name the livery's folder, the aircraft's "
+                                      "or the simulator's\n");
+            }},
+        // The findings of each, then one summary of both.
+        ArgumentCase{
+            "two liveries at once",
+            [](Trees& t) {
+              fs::remove(t.second.aircraftFolder / "Jet.air");
+              return std::vector<std::string>{t.first.liveryFolder.string(), t.second.liveryFolder.string()};
+            },
+            kCheckFailed,
+            [](const Trees& t, const Printed& p) {
+              EXPECT_NE(p.out.find(t.first.Config().string() + ", a new entry\n"), std::string::npos)
+                  << p.out;
+              EXPECT_NE(p.out.find(t.second.Livery().string() + ":3: error: 'sim' is 'Jet'"),
+                        std::string::npos)
+                  << p.out;
+              EXPECT_EQ(p.out.substr(p.out.rfind("check:")), "check: 1 error, 0 warnings\n");
+            }}),
+    [](const testing::TestParamInfo<ArgumentCase>& info) { return CaseName(info.param.why); });
 
 }  // namespace

@@ -57,16 +57,6 @@ struct Simulator {
   }
 };
 
-// Every file of the tree with its bytes, every folder with none.
-std::map<std::string, std::string> TreeOf(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).string();
-    tree[name] = entry.is_directory() ? "<folder>" : ReadFile(entry.path());
-  }
-  return tree;
-}
-
 // The aircraft.cfg that setup leaves, run from the livery's folder of a copy
 // of the aircraft.
 std::string AsSetupLeavesIt(const fs::path& aircraft) {
@@ -78,23 +68,8 @@ std::string AsSetupLeavesIt(const fs::path& aircraft) {
   return ReadFile(copy.Path() / "Jet" / "aircraft.cfg");
 }
 
-struct Printed {
-  int code;
-  std::string out;
-};
-
 Printed RunCheck(const std::vector<std::string>& args, bool asAnotherUser = false) {
-  TempFolder output;
-  const fs::path printed = output.Path() / "out.txt";
-  const Nobody nobody;
-  Printed result{};
-  result.code = RunProgram(CHECK_PROGRAM, args, "/", [&] {
-    const int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    if (asAnotherUser) nobody.Become();
-  });
-  result.out = ReadFile(printed);
-  return result;
+  return RunCheckProgram(CHECK_PROGRAM, args, asAnotherUser);
 }
 
 // before with each file that a unified diff names patched: every context
@@ -322,11 +297,11 @@ TEST_P(Repair, ShowsThenFixesExactlyThatAndOnce) {
   options.push_back(target.string());
   std::vector<std::string> diffOptions = options;
   diffOptions[0] = "--diff";
-  const auto before = TreeOf(sim.temp.Path());
+  const auto before = TreeBytes(sim.temp.Path());
   const std::string expected = c.fixed ? c.fixed(sim) : ReadFile(sim.jet / "aircraft.cfg");
 
   const Printed diff = RunCheck(diffOptions, c.asAnotherUser);
-  EXPECT_EQ(TreeOf(sim.temp.Path()), before) << "--diff wrote";
+  EXPECT_EQ(TreeBytes(sim.temp.Path()), before) << "--diff wrote";
 
   const Printed fix = RunCheck(options, c.asAnotherUser);
   EXPECT_EQ(fix.code, c.exit) << fix.out;
@@ -336,7 +311,7 @@ TEST_P(Repair, ShowsThenFixesExactlyThatAndOnce) {
   const std::string jetConfig = fs::relative(sim.jet / "aircraft.cfg", sim.temp.Path()).string();
   after[jetConfig] = expected;
   if (expected != before.at(jetConfig)) after[jetConfig + ".backup"] = before.at(jetConfig);
-  const auto fixedTree = TreeOf(sim.temp.Path());
+  const auto fixedTree = TreeBytes(sim.temp.Path());
   EXPECT_TRUE(SameBytes(fixedTree.at(jetConfig), expected));
   EXPECT_EQ(fixedTree, after);
 
@@ -350,7 +325,7 @@ TEST_P(Repair, ShowsThenFixesExactlyThatAndOnce) {
   EXPECT_EQ(diff.code, expected != before.at(jetConfig) || c.exit != 0 ? 1 : 0) << diff.out;
 
   const Printed again = RunCheck(options, c.asAnotherUser);
-  EXPECT_EQ(TreeOf(sim.temp.Path()), fixedTree) << "a second --fix changed the tree\n" << again.out;
+  EXPECT_EQ(TreeBytes(sim.temp.Path()), fixedTree) << "a second --fix changed the tree\n" << again.out;
   EXPECT_EQ(again.out.find(": fixed:"), std::string::npos) << again.out;
 
   const Printed checked = RunCheck({target.string()}, c.asAnotherUser);
