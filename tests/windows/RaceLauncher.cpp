@@ -34,8 +34,17 @@ void Start(const char* program, Started& started) {
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  started.ok = CreateProcessA(program, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                              &started.process) != 0;
+  // A start that the system refuses now and then on a loaded machine (Wine
+  // under an emulator does) is tried again: a program that never ran is no
+  // outcome of the race.
+  for (int attempt = 0; attempt < 5 && !started.ok; ++attempt) {
+    if (attempt > 0) Sleep(50);
+    started.ok = CreateProcessA(program, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                &started.process) != 0;
+  }
+  if (!started.ok)
+    std::fprintf(stderr, "race_launcher: %s could not be started: error %lu\n", program,
+                 static_cast<unsigned long>(GetLastError()));
 }
 
 }  // namespace
