@@ -27,7 +27,6 @@ struct Started {
 };
 
 void Start(const char* program, Started& started) {
-  std::string line = std::string("\"") + program + "\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -39,6 +38,8 @@ void Start(const char* program, Started& started) {
   // outcome of the race.
   for (int attempt = 0; attempt < 5 && !started.ok; ++attempt) {
     if (attempt > 0) Sleep(50);
+    // Formed anew for each try: the call may change the line it is given.
+    std::string line = std::string("\"") + program + "\"";
     started.ok = CreateProcessA(program, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                                 &started.process) != 0;
   }
