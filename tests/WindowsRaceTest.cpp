@@ -56,12 +56,11 @@ const RaceLivery kSilver{"SilverLivery", "Jet Silver", "Silver"};
 // The programs that a livery's folder holds, under these names.
 constexpr char kSetupName[] = "setup.exe";
 constexpr char kUninstallName[] = "uninstall.exe";
-// The builds for the tests, whose runs stop at their turn where told.
+// setup's build for the tests, whose run stops at its turn where told.
 constexpr char kSetupSeamsName[] = "setup_seams.exe";
-constexpr char kUninstallSeamsName[] = "uninstall_seams.exe";
 
-// An aircraft with both liveries' folders, each holding setup and
-// uninstall and their builds for the tests.
+// An aircraft with both liveries' folders, each holding setup, uninstall
+// and setup's build for the tests.
 struct RaceTree {
   TempFolder temp;
   fs::path aircraftFolder;
@@ -76,7 +75,6 @@ struct RaceTree {
       fs::copy_file(WINDOWS_SETUP_PROGRAM, at / kSetupName);
       fs::copy_file(WINDOWS_UNINSTALL_PROGRAM, at / kUninstallName);
       fs::copy_file(WINDOWS_SETUP_SEAMS_PROGRAM, at / kSetupSeamsName);
-      fs::copy_file(WINDOWS_UNINSTALL_SEAMS_PROGRAM, at / kUninstallSeamsName);
     }
     fs::create_directories(elsewhere);
     WriteFile(Config(), aircraft);
