@@ -25,25 +25,6 @@ extern char** environ;
 
 namespace {
 
-// A livery of the race and its two entries, as the programs write them.
-struct RaceLivery {
-  const char* folder;
-  const char* title;
-  const char* texture;
-
-  std::string Ini() const {
-    return std::string("[fltsim.0]\ntitle=") + title + "\ntexture=" + texture + "\nui_type=Jet\n";
-  }
-  std::string Entries(int number) const {
-    return Entry(number,
-                 {{"title", std::string(title) + " Full"}, {"texture", texture}, {"ui_type", "Jet"}}) +
-           Entry(number + 1, {{"title", std::string(title) + " 2D"},
-                              {"model", "2D"},
-                              {"texture", texture},
-                              {"ui_type", "Jet 2D only"}});
-  }
-};
-
 const RaceLivery kRed{"RedLivery", "Jet Red", "Red"};
 const RaceLivery kNavy{"NavyLivery", "Jet Navy", "Navy"};
 

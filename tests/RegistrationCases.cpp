@@ -42,6 +42,18 @@ std::string Entry(int number, const std::map<std::string, std::string>& values) 
   return "[fltsim." + std::to_string(number) + "]\n" + KeyLines(values);
 }
 
+std::string RaceLivery::Ini() const {
+  return std::string("[fltsim.0]\ntitle=") + title + "\ntexture=" + texture + "\nui_type=Jet\n";
+}
+
+std::string RaceLivery::Entries(int number) const {
+  return Entry(number, {{"title", std::string(title) + " Full"}, {"texture", texture}, {"ui_type", "Jet"}}) +
+         Entry(number + 1, {{"title", std::string(title) + " 2D"},
+                            {"model", "2D"},
+                            {"texture", texture},
+                            {"ui_type", "Jet 2D only"}});
+}
+
 namespace {
 
 using Values = std::map<std::string, std::string>;

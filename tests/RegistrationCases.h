@@ -101,6 +101,17 @@ void ExpectFailureLeavesTheAircraftAsItWas(const Program& program, const Failure
 // and checks that it registers the worked example.
 void ExpectRegisteredUnderADoubleByteName(Program program);
 
+// A livery of the races between runs on one aircraft: its folder, and its
+// description and its two entries from number on, as a run registers them.
+struct RaceLivery {
+  const char* folder;
+  const char* title;
+  const char* texture;
+
+  std::string Ini() const;
+  std::string Entries(int number) const;
+};
+
 // The cases of taking the red livery out again: the same fields as a
 // registration's, expected being aircraft.cfg afterwards.
 const std::vector<RunCase>& RemovalCases();

@@ -18,33 +18,13 @@
 
 namespace {
 
-struct ShippedLivery {
-  const char* folder;
-  const char* title;
-  const char* texture;
-
-  std::string Ini() const {
-    return std::string("[fltsim.0]\ntitle=") + title + "\ntexture=" + texture + "\nui_type=Jet\n";
-  }
-  // Its two entries from number on, as setup.exe writes them under Wine,
-  // through the program's own layer.
-  std::string Entries(int number) const {
-    return Entry(number,
-                 {{"title", std::string(title) + " Full"}, {"texture", texture}, {"ui_type", "Jet"}}) +
-           Entry(number + 1, {{"title", std::string(title) + " 2D"},
-                              {"model", "2D"},
-                              {"texture", texture},
-                              {"ui_type", "Jet 2D only"}});
-  }
-};
-
-const ShippedLivery kRed{"RedLivery", "Jet Red", "Red"};
-const ShippedLivery kSilver{"SilverLivery", "Jet Silver", "Silver"};
+const RaceLivery kRed{"RedLivery", "Jet Red", "Red"};
+const RaceLivery kSilver{"SilverLivery", "Jet Silver", "Silver"};
 
 TEST(ShippedRace, TwoLiveriesSetupAtOnceBothRegister) {
   TempFolder temp;
   const fs::path aircraft = temp.Path() / "Jet";
-  for (const ShippedLivery* livery : {&kRed, &kSilver}) {
+  for (const RaceLivery* livery : {&kRed, &kSilver}) {
     fs::create_directories(aircraft / livery->folder);
     WriteFile(aircraft / livery->folder / "livery.ini", livery->Ini());
     fs::copy_file(SHIPPED_SETUP_PROGRAM, aircraft / livery->folder / "setup.exe");

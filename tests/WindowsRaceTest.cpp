@@ -30,26 +30,6 @@ namespace {
 
 const char* const kWine = "/usr/lib/wine/wine64";
 
-// A livery of the races: its folder and its description's title.
-struct RaceLivery {
-  const char* folder;
-  const char* title;
-  const char* texture;
-
-  std::string Ini() const {
-    return std::string("[fltsim.0]\ntitle=") + title + "\ntexture=" + texture + "\nui_type=Jet\n";
-  }
-  // Its two entries from number on, as a run registers them.
-  std::string Entries(int number) const {
-    return Entry(number,
-                 {{"title", std::string(title) + " Full"}, {"texture", texture}, {"ui_type", "Jet"}}) +
-           Entry(number + 1, {{"title", std::string(title) + " 2D"},
-                              {"model", "2D"},
-                              {"texture", texture},
-                              {"ui_type", "Jet 2D only"}});
-  }
-};
-
 const RaceLivery kRed{"RedLivery", "Jet Red", "Red"};
 const RaceLivery kSilver{"SilverLivery", "Jet Silver", "Silver"};
 
