@@ -8,6 +8,7 @@
 
 #include "Check.h"
 #include "CheckCases.h"
+#include "LiveryRun.h"
 #include "TestSupport.h"
 
 namespace {
@@ -109,6 +110,40 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"will not show",
                     [](const fs::path& livery) { fs::remove(livery.parent_path() / "ExampleJet.air"); }, ""}),
     [](const testing::TestParamInfo<VerdictCase>& info) { return CaseName(info.param.why); });
+
+// check foretells setup's code 1 for a livery folder whose path is too long
+// for the paths setup forms from it: on either side of the longest that
+// works, check and setup agree.
+struct PathCase {
+  std::size_t length;  // of the livery folder's full path
+  int setup;           // what setup ends with there, as users.md gives the limit
+};
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.length << " characters"; }
+
+class PathLength : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PathLength, CheckSaysWhatSetupDoes) {
+  CheckTree tree;
+  const std::size_t length = GetParam().length;
+  const std::size_t stem =
+      tree.temp.Path().string().size() + std::string("/").size() + std::string("/texture.Red").size();
+  ASSERT_LT(stem, length);
+  const fs::path aircraft = tree.temp.Path() / std::string(length - stem, 'J');
+  fs::rename(tree.aircraftFolder, aircraft);
+  const fs::path livery = aircraft / "texture.Red";
+  ASSERT_EQ(livery.string().size(), length);
+  const Printed checked = RunCheckProgram(CHECK_PROGRAM, {livery.string()});
+  fs::copy_file(SETUP_PROGRAM, livery / "setup");
+  const int setup = RunProgram(livery / "setup", {}, "/");
+  EXPECT_EQ(setup, GetParam().setup);
+  const bool foretold = checked.out.find("setup would end with 1;") != std::string::npos;
+  EXPECT_EQ(foretold, setup == kProgramPathUnusable) << "setup ended with " << setup << "\n" << checked.out;
+  EXPECT_EQ(checked.code, setup == 0 ? kCheckPassed : kCheckFailed) << checked.out;
+}
+
+// The longest livery folder path that works, and one more character.
+INSTANTIATE_TEST_SUITE_P(Check, PathLength,
+                         testing::Values(PathCase{242, kRegistered}, PathCase{243, kProgramPathUnusable}));
 
 // In an aircraft's folder there is no one livery to give a verdict on: the
 // findings come first, the errors among them.
