@@ -34,9 +34,37 @@ bool folderRefused = false;
 
 std::vector<std::string> leftBehind;
 
-// Runs step, and again with the pauses while it fails for a hold; pauses
-// only where wait. True once it succeeds; outlasted when a hold remained.
-bool RetryWhileHeld(const std::function<bool()>& step, bool deniedIsHold, bool wait, bool& outlasted) {
+#ifdef PLAY_SYSTEM_FAULTS
+// Builds for the tests, which count waits rather than time them: where
+// PLAY_WAITS_NOTED names a file, each wait for a hold appends to it the
+// path of the file waited on and a line end; where PLAY_WAIT_HELD names a
+// file, the run makes it as the wait begins and goes on only once it is
+// gone, so that a test acts while the run waits, at that very moment.
+void NoteWait(const char* path) {
+  if (const char* noted = std::getenv("PLAY_WAITS_NOTED")) {
+    const HANDLE file = CreateFileA(noted, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::string line = PlainPath(path) + "\r\n";
+    DWORD written = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+      WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+      CloseHandle(file);
+    }
+  }
+  if (const char* held = std::getenv("PLAY_WAIT_HELD")) {
+    CloseHandle(CreateFileA(held, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    while (GetFileAttributesA(held) != INVALID_FILE_ATTRIBUTES) Sleep(10);
+  }
+}
+#else
+void NoteWait(const char*) {}
+#endif
+
+// Runs step on the file at path, and again with the pauses while it fails
+// for a hold; pauses only where wait. True once it succeeds; outlasted when
+// a hold remained.
+bool RetryWhileHeld(const char* path, const std::function<bool()>& step, bool deniedIsHold, bool wait,
+                    bool& outlasted) {
   outlasted = false;
   for (std::size_t tried = 0;; ++tried) {
     if (step()) return true;
@@ -49,6 +77,7 @@ bool RetryWhileHeld(const std::function<bool()>& step, bool deniedIsHold, bool w
       SetLastError(error);
       return false;
     }
+    if (tried == 0) NoteWait(path);
     Sleep(kPausesMs[tried]);
   }
 }
@@ -362,7 +391,8 @@ bool RecoverFromReplace(FileReplacement& replacement, const FileSnapshot& old) {
     const std::string& aside = committed ? replacement.temp : replacement.backup;
     // Waited for even after a hold outlasted the wait: the user's file is at stake.
     bool outlasted = false;
-    if (!RetryWhileHeld([&] { return PutBack(aside, target, false); }, false, true, outlasted)) {
+    if (!RetryWhileHeld(
+            target.c_str(), [&] { return PutBack(aside, target, false); }, false, true, outlasted)) {
       replacement.stranded = aside;
       // The other file is the run's own: the backup name, kept for the
       // replace, holds nothing where the replace went through; else the
@@ -409,7 +439,7 @@ bool PlayedOwnFileHold() {
 // again.
 bool TryWhileHeld(const char* path, const std::function<bool()>& step, bool deniedIsHold) {
   bool outlasted = false;
-  if (RetryWhileHeld(step, deniedIsHold, !heldByAnother, outlasted)) return true;
+  if (RetryWhileHeld(path, step, deniedIsHold, !heldByAnother, outlasted)) return true;
   if (outlasted && !heldByAnother) {
     heldByAnother = true;
     heldFile = PlainPath(path);
@@ -448,7 +478,9 @@ void DeleteOwnFile(const std::string& path) {
   // run's result does not hang on: waited for, but never taken for the
   // run's own hold.
   bool outlasted = false;
-  if (!RetryWhileHeld([&] { return SystemDelete(path); }, true, !heldByAnother, outlasted) && Exists(path))
+  if (!RetryWhileHeld(
+          path.c_str(), [&] { return SystemDelete(path); }, true, !heldByAnother, outlasted) &&
+      Exists(path))
     leftBehind.push_back(PlainPath(path));
 }
 
@@ -677,6 +709,7 @@ bool CommitReplacement(FileReplacement& replacement) {
     // Waited for even after a hold outlasted the wait: the user's file is at stake.
     bool outlasted = false;
     RetryWhileHeld(
+        replacement.target.c_str(),
         [&] {
           return SameFile(replacement.backup, seen)
                      ? MoveFileExA(replacement.backup.c_str(), replacement.target.c_str(),
@@ -702,8 +735,9 @@ bool CommitReplacement(FileReplacement& replacement) {
       !StillAsSeen(replacement.backup.c_str(), *replacement.seen)) {
     // Waited for even after a hold outlasted the wait: the other program's file is at stake.
     bool outlasted = false;
-    if (RetryWhileHeld([&] { return PutBack(replacement.backup, replacement.target, true); }, false, true,
-                       outlasted))
+    if (RetryWhileHeld(
+            replacement.target.c_str(), [&] { return PutBack(replacement.backup, replacement.target, true); },
+            false, true, outlasted))
       replacement.changed = true;
     else
       replacement.stranded = replacement.backup;

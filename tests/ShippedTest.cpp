@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "CheckCases.h"
 #include "Registration.h"
@@ -86,9 +87,28 @@ TEST(ShippedProgram, LoadsNoLibraryPlantedBesideIt) {
   for (const char* name : {"shcore.dll", "version.dll", "uxtheme.dll", "shell32.dll", "advapi32.dll",
                            "userenv.dll", "cryptbase.dll", "profapi.dll"})
     fs::copy_file(SHIPPED_PLANTED_LIBRARY, tree.liveryFolder / name);
+  // The proof that the plant works in this Wine: a 32-bit program that
+  // takes no care, beside the same library, loads it. Run at the same time
+  // as setup.exe, as each emulated start costs most of a minute.
+  TempFolder careless;
+  fs::copy_file(SHIPPED_PLANTED_LIBRARY, careless.Path() / "shcore.dll");
+  fs::copy_file(fs::path(SHIPPED_PLANTED_LIBRARY).parent_path() / "library_loader.exe",
+                careless.Path() / "library_loader.exe");
+  const std::string carelessMark = WindowsPath(careless.Path() / "loaded.txt");
+  int loader = -1;
+  std::thread control([&] {
+    loader =
+        RunProgram("/usr/lib/wine/wine", {(careless.Path() / "library_loader.exe").string(), "shcore.dll"},
+                   careless.Path(), [&] { setenv("PLANTED_MARK", carelessMark.c_str(), 1); });
+  });
   TempFolder marks;
   const std::string mark = WindowsPath(marks.Path() / "loaded.txt");
   EXPECT_EQ(tree.Run([&] { setenv("PLANTED_MARK", mark.c_str(), 1); }), kRegistered);
+  control.join();
+  EXPECT_EQ(loader, 0) << "the careless program could not load the planted library";
+  const fs::path loaded = careless.Path() / "loaded.txt";
+  EXPECT_TRUE(fs::exists(loaded) && ReadFile(loaded).find("shcore.dll") != std::string::npos)
+      << "the planted library marked nothing where it was loaded";
   EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.expected));
   EXPECT_FALSE(fs::exists(marks.Path() / "loaded.txt")) << ReadFile(marks.Path() / "loaded.txt");
 }

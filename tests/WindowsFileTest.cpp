@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
@@ -102,6 +104,47 @@ std::shared_ptr<void> Hold(const fs::path& file, const std::string& sharing, int
   return held;
 }
 
+// A run of a seams build that stands still at each wait for a hold as it
+// begins (PLAY_WAIT_HELD) while atWait acts, and goes on once it has; each
+// wait noted by the run with the file waited on (PLAY_WAITS_NOTED). The
+// moment is the run's own mark, never a time.
+struct WaitsSeen {
+  int code = -1;
+  std::vector<std::string> waits;  // the file of each wait, as the run names it
+};
+
+WaitsSeen RunStoppingAtEachWait(const AircraftTree& tree, const std::function<void()>& atWait,
+                                std::string* errors, const std::function<void()>& prepare = {}) {
+  TempFolder signals;
+  const fs::path waiting = signals.Path() / "waiting";
+  const fs::path noted = signals.Path() / "waits.txt";
+  const std::string waitingName = WindowsPath(waiting);
+  const std::string notedName = WindowsPath(noted);
+  std::atomic<bool> ended{false};
+  std::thread watch([&] {
+    while (!ended) {
+      if (fs::exists(waiting)) {
+        if (atWait) atWait();
+        fs::remove(waiting);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  WaitsSeen seen;
+  seen.code = tree.Run(
+      [&] {
+        setenv("PLAY_WAIT_HELD", waitingName.c_str(), 1);
+        setenv("PLAY_WAITS_NOTED", notedName.c_str(), 1);
+        if (prepare) prepare();
+      },
+      errors);
+  ended = true;
+  watch.join();
+  std::istringstream lines(fs::exists(noted) ? ReadFile(noted) : "");
+  for (std::string line; std::getline(lines, line);) seen.waits.push_back(line.substr(0, line.find('\r')));
+  return seen;
+}
+
 // Holds that outlast the programs' wait of about two seconds: each step
 // that meets one says the file is in use, whatever the step.
 std::vector<FailureCase> HoldCases() {
@@ -138,31 +181,33 @@ INSTANTIATE_TEST_SUITE_P(Holds, WineHeldFile, testing::ValuesIn(HoldCases()),
                            return CaseName(info.param.why);
                          });
 
-// A hold that ends within the wait costs nothing but the wait.
+// A hold that ends within the wait costs nothing but the wait: held from
+// before the run starts until the run has begun its wait on aircraft.cfg,
+// which it does once. The seams build only marks the wait here.
 class WineBriefHold : public testing::TestWithParam<const char*> {};
+
+// aircraft.cfg after a run of program on c's tree that met a brief hold.
+std::string AfterABriefHold(const Program& program, const RunCase& c, const char* sharing) {
+  AircraftTree tree(program, c.aircraft, c.livery);
+  HeldFile held(tree.Config(), sharing, 60000);
+  EXPECT_TRUE(held.Held()) << "the holder could not open " << tree.Config();
+  std::string errors;
+  const WaitsSeen run = RunStoppingAtEachWait(
+      tree, [&] { held.Release(); }, &errors);
+  EXPECT_EQ(run.code, kRegistered) << errors;
+  EXPECT_EQ(run.waits, std::vector<std::string>{WindowsPath(tree.Config())})
+      << "the run must meet the hold, on aircraft.cfg, and wait for it once";
+  return ReadFile(tree.Config());
+}
 
 TEST_P(WineBriefHold, SetupWaitsAndRegisters) {
   const RunCase& c = RunCases().front();
-  AircraftTree tree(kSetup, c.aircraft, c.livery);
-  int code = -1;
-  {
-    const auto held = Hold(tree.Config(), GetParam(), 1000);
-    code = tree.Run();
-  }
-  EXPECT_EQ(code, kRegistered);
-  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.expected));
+  EXPECT_EQ(EntryValues(AfterABriefHold(kSetupSeams, c, GetParam())), EntryValues(c.expected));
 }
 
 TEST_P(WineBriefHold, UninstallWaitsAndTakesTheLiveryOut) {
   const RunCase& c = RemovalCases().front();
-  AircraftTree tree(kUninstall, c.aircraft, c.livery);
-  int code = -1;
-  {
-    const auto held = Hold(tree.Config(), GetParam(), 1000);
-    code = tree.Run();
-  }
-  EXPECT_EQ(code, kRegistered);
-  EXPECT_EQ(ReadFile(tree.Config()), c.expected);
+  EXPECT_EQ(AfterABriefHold(kUninstallSeams, c, GetParam()), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sharing, WineBriefHold, testing::Values("none", "read", "readwrite"));
@@ -238,25 +283,24 @@ TEST_P(WineOtherProgramDuringTheWait, LeavesWhatTheOtherProgramDidAndSaysSo) {
   const std::string before = ReadFile(tree.Config());
   const auto livery = ListTree(tree.liveryFolder);
   std::string errors;
-  int code = -1;
   int holder = -1;
-  {
-    HeldFile held(tree.Config(), "readwrite", 60000, meanwhile.saved);
-    ASSERT_TRUE(held.Held());
-    // Acts once the run's new file stands beside aircraft.cfg: the run
-    // then waits at the replace for the hold.
-    std::thread other([&] {
-      for (int waited = 0; waited < 3000 && OwnFilesBeside(tree.aircraftFolder) < c.ownFiles; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      meanwhile.act(tree.Config());
-      holder = held.Release();
-    });
-    code = tree.Run({}, &errors);
-    other.join();
-  }
+  std::size_t ownFiles = 0;
+  HeldFile held(tree.Config(), "readwrite", 60000, meanwhile.saved);
+  ASSERT_TRUE(held.Held());
+  // The other program acts while the run waits at the replace for the hold.
+  const WaitsSeen run = RunStoppingAtEachWait(
+      tree,
+      [&] {
+        if (holder != -1) return;
+        ownFiles = OwnFilesBeside(tree.aircraftFolder);
+        meanwhile.act(tree.Config());
+        holder = held.Release();
+      },
+      &errors);
+  EXPECT_EQ(ownFiles, c.ownFiles) << "the run did not wait at the replace";
+  EXPECT_EQ(run.waits, std::vector<std::string>{WindowsPath(tree.Config())});
   EXPECT_EQ(holder, 0) << "the holder could not save";
-  EXPECT_EQ(code, kAircraftChanged) << errors;
+  EXPECT_EQ(run.code, kAircraftChanged) << errors;
   EXPECT_EQ(FilesIn(tree.aircraftFolder), meanwhile.after(before));
   EXPECT_EQ(ListTree(tree.liveryFolder), livery);
 }
@@ -265,14 +309,22 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, WineOtherProgramDuringTheWait,
     // The new file and the backup's name; setup through the system's
     // functions has its working copy besides.
-    testing::Combine(testing::Values(WaitingProgram{"setup", kSetup, kThreeEntries, 2},
+    testing::Combine(testing::Values(WaitingProgram{"setup", kSetupSeams, kThreeEntries, 2},
                                      WaitingProgram{"setupThroughTheSystem", kSetupSystem, kThreeEntries, 3},
-                                     WaitingProgram{"uninstall", kUninstall, RemovalCases().front().aircraft,
-                                                    2}),
+                                     WaitingProgram{"uninstall", kUninstallSeams,
+                                                    RemovalCases().front().aircraft, 2}),
                      testing::ValuesIn(kMeanwhile)),
     [](const testing::TestParamInfo<DuringTheWait>& info) {
       return std::string(std::get<0>(info.param).why) + "_" + CaseName(std::get<1>(info.param).why);
     });
+
+// A program and the case that it runs, for tables of programs.
+struct ProgramRun {
+  const char* why;
+  Program program;
+  RunCase run;
+};
+void PrintTo(const ProgramRun& c, std::ostream* os) { *os << c.why; }
 
 // A scanner that holds the run's own files (its working copy, its new
 // file) as they appear, played by the seams build as the documentation of
@@ -280,27 +332,23 @@ INSTANTIATE_TEST_SUITE_P(
 // waits as those on aircraft.cfg do. Held for a moment, the run waits and
 // succeeds; held past the wait, it ends with 7 naming the file held, and
 // leaves aircraft.cfg and the folder as they were.
-struct OwnFileHold {
-  const char* why;
-  Program program;
-  RunCase run;
-};
-void PrintTo(const OwnFileHold& c, std::ostream* os) { *os << c.why; }
-
-class WineOwnFileHeld : public testing::TestWithParam<OwnFileHold> {};
+class WineOwnFileHeld : public testing::TestWithParam<ProgramRun> {};
 
 TEST_P(WineOwnFileHeld, ABriefHoldIsWaitedFor) {
-  const OwnFileHold& c = GetParam();
+  const ProgramRun& c = GetParam();
   AircraftTree tree(c.program, c.run.aircraft, c.run.livery);
   const auto files = ListTree(tree.temp.Path());
   std::string errors;
-  EXPECT_EQ(tree.Run([] { setenv("PLAY_OWN_FILE_HELD_MS", "800", 1); }, &errors), kRegistered) << errors;
+  const WaitsSeen run =
+      RunStoppingAtEachWait(tree, {}, &errors, [] { setenv("PLAY_OWN_FILE_HELD_MS", "800", 1); });
+  EXPECT_EQ(run.code, kRegistered) << errors;
+  EXPECT_EQ(run.waits.size(), 1u) << "the run met the hold and waited once";
   EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.run.expected));
   EXPECT_EQ(ListTree(tree.temp.Path()), files);
 }
 
 TEST_P(WineOwnFileHeld, AHoldPastTheWaitEndsWith7NamingTheFileHeld) {
-  const OwnFileHold& c = GetParam();
+  const ProgramRun& c = GetParam();
   AircraftTree tree(c.program, c.run.aircraft, c.run.livery);
   const auto files = ListTree(tree.temp.Path());
   std::string errors;
@@ -320,10 +368,10 @@ TEST_P(WineOwnFileHeld, AHoldPastTheWaitEndsWith7NamingTheFileHeld) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, WineOwnFileHeld,
-    testing::Values(OwnFileHold{"setup", kSetupSeams, RunCases().front()},
-                    OwnFileHold{"setupThroughTheSystem", kSetupSystem, RunCases().front()},
-                    OwnFileHold{"uninstall", kUninstallSeams, RemovalCases().front()}),
-    [](const testing::TestParamInfo<OwnFileHold>& info) { return std::string(info.param.why); });
+    testing::Values(ProgramRun{"setup", kSetupSeams, RunCases().front()},
+                    ProgramRun{"setupThroughTheSystem", kSetupSystem, RunCases().front()},
+                    ProgramRun{"uninstall", kUninstallSeams, RemovalCases().front()}),
+    [](const testing::TestParamInfo<ProgramRun>& info) { return std::string(info.param.why); });
 
 // A user who may create and delete files in the aircraft's folder swaps
 // each file of the run's own, the moment it appears, for a hard link to a
@@ -332,10 +380,10 @@ INSTANTIATE_TEST_SUITE_P(
 // checked to be the very files that took the names: the other file stays
 // as it was, and aircraft.cfg is either the old file, with a line saying
 // what happened, or the old file with the edit, never anything else.
-class WineSwappedName : public testing::TestWithParam<OwnFileHold> {};
+class WineSwappedName : public testing::TestWithParam<ProgramRun> {};
 
 TEST_P(WineSwappedName, TheOtherFileStaysAndAircraftCfgIsOldOrEdited) {
-  const OwnFileHold& c = GetParam();
+  const ProgramRun& c = GetParam();
   AircraftTree tree(c.program, c.run.aircraft, c.run.livery);
   const fs::path other = tree.temp.Path() / "other.txt";
   const std::string otherBytes = "[Other]\r\nkept=exactly as it is\r\n";
@@ -349,7 +397,17 @@ TEST_P(WineSwappedName, TheOtherFileStaysAndAircraftCfgIsOldOrEdited) {
     code = tree.Run({}, &errors);
     swapped = swapper.Release();
   }
-  EXPECT_EQ(ReadFile(other), otherBytes) << swapped << " names swapped";
+  // The swapper saw the run's first file and tried at once: the file held
+  // refuses it with a sharing violation (32), and the run goes on
+  // untouched; a swap that went through (1) could only be one in the
+  // instant between the run letting go of its new file and the replace.
+  ASSERT_NE(swapped, 0) << "the swapper never saw a file of the run's own";
+  ASSERT_TRUE(swapped == 1 || swapped == 32) << "the swapper met error " << swapped;
+  EXPECT_EQ(ReadFile(other), otherBytes);
+  if (swapped == 32) {
+    EXPECT_EQ(code, kRegistered) << errors;
+    EXPECT_EQ(errors, "");
+  }
   if (code == kRegistered)
     EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.run.expected)) << errors;
   else
@@ -359,10 +417,10 @@ TEST_P(WineSwappedName, TheOtherFileStaysAndAircraftCfgIsOldOrEdited) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, WineSwappedName,
-    testing::Values(OwnFileHold{"setup", kSetup, RunCases().front()},
-                    OwnFileHold{"setupThroughTheSystem", kSetupSystem, RunCases().front()},
-                    OwnFileHold{"uninstall", kUninstall, RemovalCases().front()}),
-    [](const testing::TestParamInfo<OwnFileHold>& info) { return std::string(info.param.why); });
+    testing::Values(ProgramRun{"setup", kSetup, RunCases().front()},
+                    ProgramRun{"setupThroughTheSystem", kSetupSystem, RunCases().front()},
+                    ProgramRun{"uninstall", kUninstall, RemovalCases().front()}),
+    [](const testing::TestParamInfo<ProgramRun>& info) { return std::string(info.param.why); });
 
 // A hold that begins in the middle of a run, between two of its reads,
 // played by the seams build as the documentation of the system's read
@@ -384,15 +442,13 @@ TEST_P(WineMidRunHold, CostsOneWaitAndNamesTheFileHeld) {
   AircraftTree tree(kSetupSystem, kThreeEntries, kRedLivery);
   const auto files = ListTree(tree.temp.Path());
   std::string errors;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(tree.Run([&] { setenv("PLAY_HOLD_AFTER_READS", c.readsBefore, 1); }, &errors), kAircraftInUse);
-  const auto took = std::chrono::steady_clock::now() - start;
+  const WaitsSeen run =
+      RunStoppingAtEachWait(tree, {}, &errors, [&] { setenv("PLAY_HOLD_AFTER_READS", c.readsBefore, 1); });
+  EXPECT_EQ(run.code, kAircraftInUse);
   const fs::path held = std::string(c.held) == "livery.ini" ? tree.liveryFolder / c.held : tree.Config();
   EXPECT_EQ(errors,
             std::string("setup: ") + c.problem + " (" + WindowsPath(held) + "): " + c.advice + "\r\n");
-  // One wait is about two seconds; a wait at each of the twenty reads that
-  // follow would be forty.
-  EXPECT_LT(took, std::chrono::seconds(15)) << "the run waited again after the hold outlasted its wait";
+  EXPECT_EQ(run.waits.size(), 1u) << "the run waited again after the hold outlasted its wait";
   EXPECT_EQ(ReadFile(tree.Config()), kThreeEntries);
   EXPECT_EQ(ListTree(tree.temp.Path()), files);
 }
@@ -467,53 +523,69 @@ TEST(WineReplaceFailure, WhereTheOldFileCannotBePutBackTheLineNamesItAndNothingE
       << "expected the livery folder, its files and the old file";
 }
 
-TEST(WineReplaceFailure, WhereTheReplaceLeftNeitherTheOldFileNorItsBackupTheNewFileStands) {
-  // No documented failure does this; the run's edit then stands whole.
-  for (const Program& program : {kSetupSeams, kUninstallSeams}) {
-    const bool setup = program.calledAs == "setup";
-    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
-    AircraftTree tree(program, c.aircraft, c.livery);
-    const auto files = ListTree(tree.temp.Path());
-    std::string errors;
-    EXPECT_EQ(tree.Run([] { setenv("PLAY_REPLACE_FAILURE", "1176-lost", 1); }, &errors), kRegistered)
-        << errors;
-    EXPECT_EQ(errors, "");
-    EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.expected)) << program.calledAs;
-    EXPECT_EQ(ListTree(tree.temp.Path()), files);
-  }
+// The seams builds of both programs, each with its first case; made when
+// the suites are instantiated, after the cases' own constants.
+std::vector<ProgramRun> SeamsPrograms() {
+  return {{"setup", kSetupSeams, RunCases().front()}, {"uninstall", kUninstallSeams, RemovalCases().front()}};
 }
 
-TEST(WineReplaceFailure, FilesOfTheRunThatAScannerKeepsAreNamedAndTheResultStands) {
-  // A scanner that holds each file with contents as it appears, without
-  // sharing deletion: the working copy and the backup of the old file
-  // cannot be deleted after the replace, which went through. Only setup
-  // through the system's functions makes a working copy.
-  const std::pair<Program, std::size_t> programs[] = {
-      {kSetupSystem, 2}, {kSetupSeams, 1}, {kUninstallSeams, 1}};
-  for (const auto& [program, kept] : programs) {
-    const bool setup = program.calledAs == "setup";
-    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
-    AircraftTree tree(program, c.aircraft, c.livery);
-    std::string errors;
-    EXPECT_EQ(tree.Run([] { setenv("PLAY_DELETE_FAILURE", "1", 1); }, &errors), kRegistered) << errors;
-    EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.expected)) << program.calledAs;
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(tree.aircraftFolder))
-      if (entry.path().extension() == ".tmp") left.push_back(WindowsPath(entry.path()));
-    ASSERT_EQ(left.size(), kept) << errors;
-    const std::string head = program.calledAs + ": a file of this run could not be deleted (";
-    EXPECT_EQ(errors.compare(0, head.size(), head), 0) << errors;
-    const std::string tail = "): delete it\r\n";
-    EXPECT_EQ(errors.substr(errors.size() - std::min(errors.size(), tail.size())), tail) << errors;
-    bool backupKept = false;
-    for (const std::string& file : left) {
-      EXPECT_NE(errors.find(file), std::string::npos) << file << " is not named: " << errors;
-      backupKept =
-          backupKept || ReadFile(tree.aircraftFolder / file.substr(file.rfind('\\') + 1)) == c.aircraft;
-    }
-    EXPECT_TRUE(backupKept) << "the old contents are not among the files named";
-  }
+std::string ProgramRunName(const testing::TestParamInfo<ProgramRun>& info) { return info.param.why; }
+
+class WineReplaceLost : public testing::TestWithParam<ProgramRun> {};
+
+TEST_P(WineReplaceLost, WhereTheReplaceLeftNeitherTheOldFileNorItsBackupTheNewFileStands) {
+  // No documented failure does this; the run's edit then stands whole.
+  const ProgramRun& c = GetParam();
+  AircraftTree tree(c.program, c.run.aircraft, c.run.livery);
+  const auto files = ListTree(tree.temp.Path());
+  std::string errors;
+  EXPECT_EQ(tree.Run([] { setenv("PLAY_REPLACE_FAILURE", "1176-lost", 1); }, &errors), kRegistered) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.run.expected));
+  EXPECT_EQ(ListTree(tree.temp.Path()), files);
 }
+
+// A scanner that holds each file with contents as it appears, without
+// sharing deletion: the working copy and the backup of the old file cannot
+// be deleted after the replace, which went through. Only setup through the
+// system's functions makes a working copy.
+struct ScannerKeeps {
+  ProgramRun c;
+  std::size_t kept;  // the run's files left beside aircraft.cfg
+};
+void PrintTo(const ScannerKeeps& c, std::ostream* os) { *os << c.c.why; }
+
+class WineScannerKeepsFiles : public testing::TestWithParam<ScannerKeeps> {};
+
+TEST_P(WineScannerKeepsFiles, FilesOfTheRunThatAScannerKeepsAreNamedAndTheResultStands) {
+  const auto& [c, kept] = GetParam();
+  AircraftTree tree(c.program, c.run.aircraft, c.run.livery);
+  std::string errors;
+  EXPECT_EQ(tree.Run([] { setenv("PLAY_DELETE_FAILURE", "1", 1); }, &errors), kRegistered) << errors;
+  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.run.expected));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tree.aircraftFolder))
+    if (entry.path().extension() == ".tmp") left.push_back(WindowsPath(entry.path()));
+  ASSERT_EQ(left.size(), kept) << errors;
+  const std::string head = c.program.calledAs + ": a file of this run could not be deleted (";
+  EXPECT_EQ(errors.compare(0, head.size(), head), 0) << errors;
+  const std::string tail = "): delete it\r\n";
+  EXPECT_EQ(errors.substr(errors.size() - std::min(errors.size(), tail.size())), tail) << errors;
+  bool backupKept = false;
+  for (const std::string& file : left) {
+    EXPECT_NE(errors.find(file), std::string::npos) << file << " is not named: " << errors;
+    backupKept =
+        backupKept || ReadFile(tree.aircraftFolder / file.substr(file.rfind('\\') + 1)) == c.run.aircraft;
+  }
+  EXPECT_TRUE(backupKept) << "the old contents are not among the files named";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WineScannerKeepsFiles,
+    testing::Values(ScannerKeeps{{"setupThroughTheSystem", kSetupSystem, RunCases().front()}, 2},
+                    ScannerKeeps{{"setup", kSetupSeams, RunCases().front()}, 1},
+                    ScannerKeeps{{"uninstall", kUninstallSeams, RemovalCases().front()}, 1}),
+    [](const testing::TestParamInfo<ScannerKeeps>& info) { return std::string(info.param.c.why); });
 
 // The name, beside aircraft.cfg, that the line of code 8 gives the file to
 // rename to aircraft.cfg; empty where errors is no such line.
@@ -530,34 +602,33 @@ std::string StrandedFileNamed(const std::string& errors, const Program& program,
   return errors.substr(head.size(), errors.size() - head.size() - tail.size());
 }
 
-TEST(WineReplaceFailure, WhereTheReplaceLostTheOldFileAndTheNewCannotTakeTheNameTheLineNamesTheNewFile) {
+TEST_P(WineReplaceLost, WhereTheReplaceLostTheOldFileAndTheNewCannotTakeTheNameTheLineNamesTheNewFile) {
   // The old contents are gone (no documented failure does this) and the
   // new file, complete, cannot be put under the name: it is the file that
   // belongs there, named for the user, and nothing else of the run's stays.
-  for (const Program& program : {kSetupSeams, kUninstallSeams}) {
-    const bool setup = program.calledAs == "setup";
-    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
-    AircraftTree tree(program, c.aircraft, c.livery);
-    const auto files = ListTree(tree.temp.Path());
-    std::string errors;
-    EXPECT_EQ(tree.Run(
-                  [] {
-                    setenv("PLAY_REPLACE_FAILURE", "1176-lost", 1);
-                    setenv("PLAY_PUT_BACK_FAILURE", "1", 1);
-                  },
-                  &errors),
-              kAircraftStranded)
-        << errors;
-    const std::string name = StrandedFileNamed(errors, program, tree);
-    ASSERT_FALSE(name.empty()) << errors;
-    EXPECT_EQ(EntryValues(ReadFile(tree.aircraftFolder / name)), EntryValues(c.expected)) << name;
-    EXPECT_FALSE(fs::exists(tree.Config()));
-    auto expected = files;
-    std::replace(expected.begin(), expected.end(), std::string("Jet/aircraft.cfg"), "Jet/" + name);
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(ListTree(tree.temp.Path()), expected) << errors;
-  }
+  const ProgramRun& c = GetParam();
+  AircraftTree tree(c.program, c.run.aircraft, c.run.livery);
+  const auto files = ListTree(tree.temp.Path());
+  std::string errors;
+  EXPECT_EQ(tree.Run(
+                [] {
+                  setenv("PLAY_REPLACE_FAILURE", "1176-lost", 1);
+                  setenv("PLAY_PUT_BACK_FAILURE", "1", 1);
+                },
+                &errors),
+            kAircraftStranded)
+      << errors;
+  const std::string name = StrandedFileNamed(errors, c.program, tree);
+  ASSERT_FALSE(name.empty()) << errors;
+  EXPECT_EQ(EntryValues(ReadFile(tree.aircraftFolder / name)), EntryValues(c.run.expected)) << name;
+  EXPECT_FALSE(fs::exists(tree.Config()));
+  auto expected = files;
+  std::replace(expected.begin(), expected.end(), std::string("Jet/aircraft.cfg"), "Jet/" + name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListTree(tree.temp.Path()), expected) << errors;
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, WineReplaceLost, testing::ValuesIn(SeamsPrograms()), ProgramRunName);
 
 // Another program saves aircraft.cfg, through a handle of its own, in the
 // instant between the run's last check and the replace, which no call of
@@ -616,35 +687,31 @@ INSTANTIATE_TEST_SUITE_P(
 // would hand the name to whoever asks the system for one next. Seen while
 // the run waits at the replace for a hold on aircraft.cfg, which ends
 // within the wait.
-TEST(WineBackupName, StandsWhileTheRunWaitsAndGoesWithTheOldFile) {
-  for (const Program& program : {kSetup, kUninstall}) {
-    const bool setup = program.calledAs == "setup";
-    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
-    AircraftTree tree(program, c.aircraft, c.livery);
-    const auto files = ListTree(tree.temp.Path());
-    std::string errors;
-    int code = -1;
-    std::size_t waiting = 0;
-    {
-      HeldFile held(tree.Config(), "readwrite", 60000);
-      ASSERT_TRUE(held.Held());
-      // Once the new file stands, the run goes on to the replace and waits.
-      std::thread look([&] {
-        for (int waited = 0; waited < 3000 && OwnFilesBeside(tree.aircraftFolder) == 0; ++waited)
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+class WineBackupName : public testing::TestWithParam<ProgramRun> {};
+
+TEST_P(WineBackupName, StandsWhileTheRunWaitsAndGoesWithTheOldFile) {
+  const ProgramRun& c = GetParam();
+  AircraftTree tree(c.program, c.run.aircraft, c.run.livery);
+  const auto files = ListTree(tree.temp.Path());
+  std::string errors;
+  std::size_t waiting = 0;
+  HeldFile held(tree.Config(), "readwrite", 60000);
+  ASSERT_TRUE(held.Held());
+  const WaitsSeen run = RunStoppingAtEachWait(
+      tree,
+      [&] {
         waiting = OwnFilesBeside(tree.aircraftFolder);
         held.Release();
-      });
-      code = tree.Run({}, &errors);
-      look.join();
-    }
-    EXPECT_EQ(code, kRegistered) << errors;
-    EXPECT_EQ(waiting, 2u) << program.calledAs << ": the new file and the backup's name, while the run waits";
-    EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.expected));
-    EXPECT_EQ(ListTree(tree.temp.Path()), files);
-  }
+      },
+      &errors);
+  EXPECT_EQ(run.code, kRegistered) << errors;
+  EXPECT_EQ(run.waits, std::vector<std::string>{WindowsPath(tree.Config())}) << "one wait, at the replace";
+  EXPECT_EQ(waiting, 2u) << "the new file and the backup's name, while the run waits";
+  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.run.expected));
+  EXPECT_EQ(ListTree(tree.temp.Path()), files);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, WineBackupName, testing::ValuesIn(SeamsPrograms()), ProgramRunName);
 
 // The elevated run hands its line back to the run that started it through
 // its exit code alone: the builds that play a user who is not elevated play
@@ -783,11 +850,10 @@ TEST_P(WineNoDeleteRight, IsALackOfRightsNotAHold) {
   AircraftTree tree(c.program, run.aircraft, run.livery);
   const auto files = ListTree(tree.temp.Path());
   std::string errors;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(tree.Run([] { setenv("PLAY_NO_DELETE_RIGHT", "1", 1); }, &errors), c.expected) << errors;
-  // A wait for a hold would take two seconds at least.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800))
-      << "the denial was waited on as a hold";
+  const WaitsSeen seen =
+      RunStoppingAtEachWait(tree, {}, &errors, [] { setenv("PLAY_NO_DELETE_RIGHT", "1", 1); });
+  EXPECT_EQ(seen.code, c.expected) << errors;
+  EXPECT_EQ(seen.waits, std::vector<std::string>{}) << "the denial was waited on as a hold";
   if (c.expected == kRegistered) {
     EXPECT_EQ(errors, "");
     EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(run.expected));
@@ -918,28 +984,34 @@ std::string MarksOf(const fs::path& file) {
 // uninstall, as the documentation of ReplaceFile keeps the replaced file's
 // attributes and its name is its user's. Wine's replace clears the marks
 // and gives the new file the name as the program spells it.
-TEST(WineAttributesAndName, SurviveTheReplace) {
-  for (const Program& program : {kSetup, kSetupSystem, kUninstall}) {
-    const bool setup = program.calledAs == "setup";
-    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
-    AircraftTree tree(program, c.aircraft, c.livery);
-    const fs::path spelled = tree.aircraftFolder / "Aircraft.CFG";
-    fs::rename(tree.Config(), spelled);
-    // Wine's attrib sets one mark a call.
-    for (const char* mark : {"+H", "+S"})
-      ASSERT_EQ(RunProgram(kWine, {"attrib", mark, WindowsPath(spelled)}, tree.temp.Path()), 0);
-    ASSERT_EQ(MarksOf(spelled), "HS") << "Wine keeps no marks here";
-    std::string errors;
-    EXPECT_EQ(tree.Run({}, &errors), kRegistered) << errors;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(tree.aircraftFolder))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Aircraft.CFG", "RedLivery"})) << program.built;
-    EXPECT_EQ(EntryValues(ReadFile(spelled)), EntryValues(c.expected)) << program.built;
-    EXPECT_EQ(MarksOf(spelled), "HS") << program.built;
-  }
+class WineAttributesAndName : public testing::TestWithParam<ProgramRun> {};
+
+TEST_P(WineAttributesAndName, SurviveTheReplace) {
+  const ProgramRun& c = GetParam();
+  AircraftTree tree(c.program, c.run.aircraft, c.run.livery);
+  const fs::path spelled = tree.aircraftFolder / "Aircraft.CFG";
+  fs::rename(tree.Config(), spelled);
+  // Wine's attrib sets one mark a call.
+  for (const char* mark : {"+H", "+S"})
+    ASSERT_EQ(RunProgram(kWine, {"attrib", mark, WindowsPath(spelled)}, tree.temp.Path()), 0);
+  ASSERT_EQ(MarksOf(spelled), "HS") << "Wine keeps no marks here";
+  std::string errors;
+  EXPECT_EQ(tree.Run({}, &errors), kRegistered) << errors;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(tree.aircraftFolder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Aircraft.CFG", "RedLivery"}));
+  EXPECT_EQ(EntryValues(ReadFile(spelled)), EntryValues(c.run.expected));
+  EXPECT_EQ(MarksOf(spelled), "HS");
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, WineAttributesAndName,
+                         testing::Values(ProgramRun{"setup", kSetup, RunCases().front()},
+                                         ProgramRun{"setupThroughTheSystem", kSetupSystem,
+                                                    RunCases().front()},
+                                         ProgramRun{"uninstall", kUninstall, RemovalCases().front()}),
+                         ProgramRunName);
 
 // A failure inside the program (the C runtime's abort, an exception that
 // nothing catches, as memory that runs out throws, an access to no memory)
@@ -1053,25 +1125,29 @@ TEST(WineForeignFolder, TheElevatedRunStartsFromTheSameFolder) {
   EXPECT_EQ(EntryValues(ReadFile(at.tree.Config())), EntryValues(RunCases().front().expected));
 }
 
-TEST(WineForeignFolder, WithoutShortNamesTheRunRefusesAndReadsNoOtherFolder) {
-  for (const Program& program : {kSetupSeams, kUninstallSeams}) {
-    const std::string aircraft = std::string(kThreeEntries) + "[fltsim.3]\ntitle=Impostor Full\n";
-    ForeignFolder at(program, aircraft);
-    const auto files = ListTree(at.tree.temp.Path());
-    std::string errors;
-    EXPECT_EQ(at.tree.Run([] { setenv("PLAY_NO_SHORT_NAMES", "1", 1); }, &errors), kProgramPathUnusable);
-    EXPECT_NE(errors.find(program.calledAs +
-                          ": a folder's name in the program's path holds letters that this Windows cannot "
-                          "hand to the profile functions ("),
-              std::string::npos)
-        << errors;
-    EXPECT_NE(errors.find("): rename the livery's folder (or the aircraft's) with plain letters"),
-              std::string::npos)
-        << errors;
-    EXPECT_EQ(ReadFile(at.tree.Config()), aircraft);
-    EXPECT_EQ(ListTree(at.tree.temp.Path()), files);
-  }
+class WineForeignFolderWithoutShortNames : public testing::TestWithParam<ProgramRun> {};
+
+TEST_P(WineForeignFolderWithoutShortNames, TheRunRefusesAndReadsNoOtherFolder) {
+  const Program& program = GetParam().program;
+  const std::string aircraft = std::string(kThreeEntries) + "[fltsim.3]\ntitle=Impostor Full\n";
+  ForeignFolder at(program, aircraft);
+  const auto files = ListTree(at.tree.temp.Path());
+  std::string errors;
+  EXPECT_EQ(at.tree.Run([] { setenv("PLAY_NO_SHORT_NAMES", "1", 1); }, &errors), kProgramPathUnusable);
+  EXPECT_NE(errors.find(program.calledAs +
+                        ": a folder's name in the program's path holds letters that this Windows cannot "
+                        "hand to the profile functions ("),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("): rename the livery's folder (or the aircraft's) with plain letters"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(ReadFile(at.tree.Config()), aircraft);
+  EXPECT_EQ(ListTree(at.tree.temp.Path()), files);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, WineForeignFolderWithoutShortNames, testing::ValuesIn(SeamsPrograms()),
+                         ProgramRunName);
 
 }  // namespace
 

@@ -197,31 +197,46 @@ TEST(WineElevation, AnElevatedRunThatIsRefusedTooGivesUpWithoutAskingAgain) {
 // The run's new file is refused at once, never taken for a name that
 // another file holds: it ends with 4 and a line that says what the folder
 // lacks, and the elevated run, refused too, hands that line back.
-TEST(WineFolderRefusesFiles, TheRunStopsAtOnceAndSaysWhatTheFolderLacks) {
-  const Program kUninstallProgram{WINDOWS_UNINSTALL_PROGRAM, "uninstall.exe", {kWine}, "uninstall"};
-  for (const Program& program : {kWindows, kWindowsSystem, kUnelevated, kUninstallProgram}) {
-    const bool setup = program.calledAs == "setup";
-    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
-    AircraftTree tree(program, c.aircraft, c.livery);
-    const auto files = ListTree(tree.temp.Path());
-    std::string errors;
-    int code = -1;
-    {
-      const ImmutableFile locked(tree.aircraftFolder);
-      ASSERT_TRUE(locked.Set()) << "this file system cannot protect a folder from the superuser";
-      code = tree.Run({}, &errors);
-    }
-    EXPECT_EQ(code, kAircraftNotWritable) << program.built;
-    const std::string head = program.calledAs +
-                             ": this user may not create files in the aircraft's folder, which replacing "
-                             "aircraft.cfg needs (";
-    const std::string tail = "): grant the right to create files in that folder, or run as administrator\r\n";
-    EXPECT_EQ(errors.compare(0, head.size(), head), 0) << program.built << ": " << errors;
-    EXPECT_EQ(errors.substr(errors.size() - std::min(errors.size(), tail.size())), tail) << errors;
-    EXPECT_EQ(ReadFile(tree.Config()), c.aircraft);
-    EXPECT_EQ(ListTree(tree.temp.Path()), files);
+struct LockedFolderRun {
+  const char* why;
+  Program program;
+};
+void PrintTo(const LockedFolderRun& c, std::ostream* os) { *os << c.why; }
+
+class WineFolderLockedForAll : public testing::TestWithParam<LockedFolderRun> {};
+
+TEST_P(WineFolderLockedForAll, TheRunStopsAtOnceAndSaysWhatTheFolderLacks) {
+  const Program& program = GetParam().program;
+  const bool setup = program.calledAs == "setup";
+  const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
+  AircraftTree tree(program, c.aircraft, c.livery);
+  const auto files = ListTree(tree.temp.Path());
+  std::string errors;
+  int code = -1;
+  {
+    const ImmutableFile locked(tree.aircraftFolder);
+    ASSERT_TRUE(locked.Set()) << "this file system cannot protect a folder from the superuser";
+    code = tree.Run({}, &errors);
   }
+  EXPECT_EQ(code, kAircraftNotWritable);
+  const std::string head = program.calledAs +
+                           ": this user may not create files in the aircraft's folder, which replacing "
+                           "aircraft.cfg needs (";
+  const std::string tail = "): grant the right to create files in that folder, or run as administrator\r\n";
+  EXPECT_EQ(errors.compare(0, head.size(), head), 0) << errors;
+  EXPECT_EQ(errors.substr(errors.size() - std::min(errors.size(), tail.size())), tail) << errors;
+  EXPECT_EQ(ReadFile(tree.Config()), c.aircraft);
+  EXPECT_EQ(ListTree(tree.temp.Path()), files);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, WineFolderLockedForAll,
+                         testing::Values(LockedFolderRun{"setup", kWindows},
+                                         LockedFolderRun{"setupThroughTheSystem", kWindowsSystem},
+                                         LockedFolderRun{"setupNotElevated", kUnelevated},
+                                         LockedFolderRun{"uninstall", kWindowsUninstall}),
+                         [](const testing::TestParamInfo<LockedFolderRun>& info) {
+                           return std::string(info.param.why);
+                         });
 
 // check.exe under Wine, on a few of its trees: the same findings, files
 // named as Windows names them, and the tree left as it was.

@@ -54,26 +54,38 @@ TEST(WinePlantedLibraries, AreFoundByAProgramThatTakesNoCare) {
   EXPECT_NE(marks.Loaded().find("shcore.dll"), std::string::npos) << marks.Loaded();
 }
 
-TEST(WinePlantedLibraries, NoneIsLoadedBySetupOrUninstallOrTheElevatedRun) {
-  const Program programs[] = {
-      {WINDOWS_SETUP_PROGRAM, "setup.exe", {kWine}},
-      {WINDOWS_UNINSTALL_PROGRAM, "uninstall.exe", {kWine}, "uninstall"},
-      // Refused its first write, it starts itself again elevated.
-      {WINDOWS_UNELEVATED_PROGRAM, "setup.exe", {kWine}},
-      {WINDOWS_UNINSTALL_UNELEVATED_PROGRAM, "uninstall.exe", {kWine}, "uninstall"},
-  };
-  for (const Program& program : programs) {
-    const bool setup = program.calledAs == "setup";
-    const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
-    AircraftTree tree(program, c.aircraft, c.livery);
-    Plant(tree.liveryFolder, PLANTED_LIBRARY);
-    const Marks marks;
-    std::string errors;
-    EXPECT_EQ(tree.Run(marks.Told(), &errors), kRegistered) << program.built << "\n" << errors;
-    EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.expected)) << program.built;
-    EXPECT_EQ(marks.Loaded(), "") << program.built;
-  }
+struct PlantedRun {
+  const char* why;
+  Program program;
+};
+void PrintTo(const PlantedRun& c, std::ostream* os) { *os << c.why; }
+
+class WinePlantedLibrariesBeside : public testing::TestWithParam<PlantedRun> {};
+
+TEST_P(WinePlantedLibrariesBeside, NoneIsLoadedAndTheRunDoesItsWork) {
+  const Program& program = GetParam().program;
+  const bool setup = program.calledAs == "setup";
+  const RunCase& c = setup ? RunCases().front() : RemovalCases().front();
+  AircraftTree tree(program, c.aircraft, c.livery);
+  Plant(tree.liveryFolder, PLANTED_LIBRARY);
+  const Marks marks;
+  std::string errors;
+  EXPECT_EQ(tree.Run(marks.Told(), &errors), kRegistered) << errors;
+  EXPECT_EQ(EntryValues(ReadFile(tree.Config())), EntryValues(c.expected));
+  EXPECT_EQ(marks.Loaded(), "");
 }
+
+// The builds that play a user who is not elevated are refused their first
+// write and start themselves again elevated.
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WinePlantedLibrariesBeside,
+    testing::Values(
+        PlantedRun{"setup", {WINDOWS_SETUP_PROGRAM, "setup.exe", {kWine}}},
+        PlantedRun{"uninstall", {WINDOWS_UNINSTALL_PROGRAM, "uninstall.exe", {kWine}, "uninstall"}},
+        PlantedRun{"setupElevatedRun", {WINDOWS_UNELEVATED_PROGRAM, "setup.exe", {kWine}}},
+        PlantedRun{"uninstallElevatedRun",
+                   {WINDOWS_UNINSTALL_UNELEVATED_PROGRAM, "uninstall.exe", {kWine}, "uninstall"}}),
+    [](const testing::TestParamInfo<PlantedRun>& info) { return std::string(info.param.why); });
 
 TEST(WinePlantedLibraries, NoneIsLoadedByCheck) {
   CheckTree tree;
