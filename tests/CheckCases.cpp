@@ -244,6 +244,34 @@ const std::vector<CheckCase>& CheckCases() {
         "change"},
        0,
        2},
+      // A value of aircraft.cfg is printed in UTF-8, whichever encoding the
+      // file holds it in.
+      {"an earlier version under this livery's titles, its texture named in aircraft.cfg's code page",
+       [](CheckTree& t) {
+         Append(t.Config(), std::string("[fltsim.2]\ntitle=Jet Red Full\ntexture=Rouge_") + kEteCodePage +
+                                "\n[fltsim.3]\ntitle=Jet Red 2D\ntexture=Rouge_" + kEteCodePage + "\n");
+       },
+       {std::string("{aircraft}:13: warning: [fltsim.2] carries this livery's title 'Jet Red Full' with "
+                    "'texture' 'Rouge_") +
+        kEte +
+        "', not 'Red': if it is an earlier version of this livery, setup brings it up to date in place; if "
+        "it "
+        "is another livery's, give this livery a title of its own"},
+       0,
+       2},
+      {"an earlier version under this livery's titles, its texture named in UTF-8",
+       [](CheckTree& t) {
+         Append(t.Config(), std::string("[fltsim.2]\ntitle=Jet Red Full\ntexture=Rouge_") + kEte +
+                                "\n[fltsim.3]\ntitle=Jet Red 2D\ntexture=Rouge_" + kEte + "\n");
+       },
+       {std::string("{aircraft}:13: warning: [fltsim.2] carries this livery's title 'Jet Red Full' with "
+                    "'texture' 'Rouge_") +
+        kEte +
+        "', not 'Red': if it is an earlier version of this livery, setup brings it up to date in place; if "
+        "it "
+        "is another livery's, give this livery a title of its own"},
+       0,
+       2},
       {"the livery registered already",
        [](CheckTree& t) {
          Append(t.Config(), Entry(2, {{"title", "Jet Red Full"},

@@ -19,6 +19,7 @@
 #include "ProfileFile.h"
 #include "Registration.h"
 #include "RegistrationCases.h"
+#include "RepairCases.h"
 #include "TestSupport.h"
 
 namespace {
@@ -250,8 +251,26 @@ std::vector<CheckCase> WindowsCheckCases() {
           "an earlier version of this livery, or another livery's entry, under this livery's titles",
           "the livery's title in another aircraft", "a folder named beyond ASCII, livery.ini in UTF-8",
           "a folder named beyond ASCII in another case, livery.ini in UTF-8",
-          "a folder named beyond ASCII in another case, livery.ini in the code page"})
+          "a folder named beyond ASCII in another case, livery.ini in the code page",
+          "an earlier version under this livery's titles, its texture named in aircraft.cfg's code page",
+          "an earlier version under this livery's titles, its texture named in UTF-8"})
       if (c.why == why) cases.push_back(c);
+  // Printed into a file, check.exe's text is in the code page (1252 here,
+  // which holds the letters from U+00A0 to U+00FF at those very values).
+  for (CheckCase& c : cases)
+    for (std::string& line : c.expected) {
+      std::string inCodePage;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        const unsigned char lead = static_cast<unsigned char>(line[i]);
+        if ((lead == 0xC2 || lead == 0xC3) && i + 1 < line.size()) {
+          inCodePage +=
+              static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(line[++i]) & 0x3F));
+          continue;
+        }
+        inCodePage += line[i];
+      }
+      line = inCodePage;
+    }
   return cases;
 }
 
@@ -263,6 +282,19 @@ TEST_P(WineCheck, FindsWhatTheLinuxProgramFinds) {
 
 INSTANTIATE_TEST_SUITE_P(Trees, WineCheck, testing::ValuesIn(WindowsCheckCases()),
                          [](const testing::TestParamInfo<CheckCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
+// check.exe --diff and --fix under Wine, on the repair cases: the bytes
+// that the Linux program writes, through the program's own layer.
+class WineRepair : public testing::TestWithParam<RepairCase> {};
+
+TEST_P(WineRepair, ShowsThenFixesExactlyAsTheLinuxProgram) {
+  ExpectRepairs(kWindowsCheck, GetParam(), [](const fs::path& path) { return WindowsPath(path); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WineRepair, testing::ValuesIn(RepairCases()),
+                         [](const testing::TestParamInfo<RepairCase>& info) {
                            return CaseName(info.param.why);
                          });
 

@@ -1,0 +1,333 @@
+// The cases of check --diff and check --fix, and how each is held.
+#include "RepairCases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <utility>
+
+#include "ProfileText.h"
+
+std::string Green(const std::string& header, const std::string& title, const std::string& texture) {
+  return header + "\ntitle=" + title + "\nsim=Jet\nmodel=\ntexture=" + texture + "\n";
+}
+
+void Simulator::MakeAircraft(const fs::path& folder, const std::string& config) {
+  fs::create_directories(folder);
+  WriteFile(folder / "aircraft.cfg", config);
+  WriteFile(folder / "Jet.air", "flight model");
+  for (const char* model : {"model", "model.2D"}) {
+    fs::create_directories(folder / model);
+    WriteFile(folder / model / "model.cfg", "[models]\nnormal=Jet\n");
+    WriteFile(folder / model / "Jet.mdl", "model");
+  }
+  for (const char* other : {"panel", "sound", "texture.White", "texture.Blue", "texture.Green"}) {
+    fs::create_directory(folder / other);
+    WriteFile(folder / other / "Jet_T.dds", other);
+  }
+}
+fs::path Simulator::AddLivery(const fs::path& aircraft) const {
+  const fs::path livery = aircraft / "texture.Red";
+  fs::create_directories(livery);
+  WriteFile(livery / "livery.ini", CheckLivery());
+  WriteFile(livery / "Jet_T.dds", "texture");
+  return livery;
+}
+
+namespace {
+
+// The aircraft.cfg that setup leaves, run from the livery's folder of a copy
+// of the aircraft.
+std::string AsSetupLeavesIt(const fs::path& aircraft) {
+  TempFolder copy;
+  fs::copy(aircraft, copy.Path() / "Jet", fs::copy_options::recursive);
+  const fs::path livery = copy.Path() / "Jet" / "texture.Red";
+  fs::copy_file(SETUP_PROGRAM, livery / "setup");
+  EXPECT_EQ(RunProgram(livery / "setup", {}, livery), 0);
+  for (const fs::directory_entry& entry : fs::directory_iterator(copy.Path() / "Jet"))
+    if (EqualsNoCase(entry.path().filename().string(), "aircraft.cfg")) return ReadFile(entry.path());
+  return "";
+}
+
+// check's run through program, its output as the native program prints it:
+// a Windows program's text output has CRLF for each LF.
+Printed RunCheck(const Program& program, const std::vector<std::string>& args, bool asAnotherUser) {
+  if (program.runner.empty()) return RunCheckProgram(program.built, args, asAnotherUser);
+  std::vector<std::string> all(program.runner.begin() + 1, program.runner.end());
+  all.push_back(program.built.string());
+  all.insert(all.end(), args.begin(), args.end());
+  Printed printed = RunCheckProgram(program.runner.front(), all, asAnotherUser);
+  for (std::size_t at = 0; (at = printed.out.find("\r\n", at)) != std::string::npos;)
+    printed.out.erase(at, 1);
+  return printed;
+}
+
+// before with each file that a unified diff names patched: every context
+// and removed line must stand where the hunk says.
+// A file is named as the program names it, under root.
+::testing::AssertionResult Patched(std::map<std::string, std::string>& files, const std::string& diff,
+                                   const std::string& root) {
+  std::istringstream lines(diff);
+  std::string line;
+  std::string* file = nullptr;
+  std::vector<std::string> old;  // the file's lines, each with its LF
+  std::string result;
+  std::size_t taken = 0;  // lines of old copied or consumed
+  const auto finish = [&] {
+    if (file == nullptr) return;
+    for (; taken < old.size(); ++taken) result += old[taken];
+    *file = result;
+    file = nullptr;
+  };
+  while (std::getline(lines, line)) {
+    if (line.rfind("--- ", 0) == 0) {
+      finish();
+      std::string name = line.substr(4);
+      if (name.rfind(root, 0) != 0) return ::testing::AssertionFailure() << "the diff names " << name;
+      name.erase(0, root.size() + 1);
+      std::replace(name.begin(), name.end(), '\\', '/');
+      // Windows may name the file in another case than it is spelled.
+      for (const auto& [known, bytes] : files)
+        if (EqualsNoCase(known, name)) name = known;
+      if (files.count(name) == 0) return ::testing::AssertionFailure() << "the diff names " << name;
+      file = &files[name];
+      old.clear();
+      for (std::size_t at = 0; at < file->size();) {
+        const std::size_t end = file->find('\n', at);
+        const std::size_t next = end == std::string::npos ? file->size() : end + 1;
+        old.push_back(file->substr(at, next - at));
+        at = next;
+      }
+      result.clear();
+      taken = 0;
+      continue;
+    }
+    if (file == nullptr || line.rfind("+++ ", 0) == 0) continue;
+    if (line.rfind("@@ -", 0) == 0) {
+      std::size_t start = std::stoul(line.substr(4));
+      if (line.find(',') != std::string::npos && std::stoul(line.substr(line.find(',') + 1)) == 0) ++start;
+      for (; taken + 1 < start; ++taken) result += old[taken];
+      continue;
+    }
+    if (line == "\\ No newline at end of file") {
+      if (!result.empty() && result.back() == '\n') result.pop_back();
+      continue;
+    }
+    if (line.empty()) break;  // the report after the diffs
+    const char mark = line[0];
+    const std::string text = line.substr(1) + "\n";
+    if (mark == '+') {
+      result += text;
+      continue;
+    }
+    if (mark != ' ' && mark != '-') break;
+    if (taken >= old.size() || (old[taken] != text && old[taken] + "\n" != text))
+      return ::testing::AssertionFailure() << "line " << taken + 1 << " is not '" << line.substr(1) << "'";
+    if (mark == ' ') result += old[taken];
+    ++taken;
+  }
+  finish();
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+const std::vector<RepairCase>& RepairCases() {
+  static const std::vector<RepairCase> cases{
+      {"a gap closed by the header's number alone",
+       std::string(kWhite) + kBlue + Green("[FLTSIM.3]  // KLM"),
+       nullptr,
+       {"--fix"},
+       [](const Simulator&) { return std::string(kWhite) + kBlue + Green("[FLTSIM.2]  // KLM"); },
+       0,
+       {"fixed: the gap before [fltsim.3] closed"},
+       {"past the first free number"}},
+      {"a gap whose hidden entry repeats a shown title stays open",
+       std::string(kWhite) + kBlue + Green("[fltsim.3]", "Jet Blue"),
+       nullptr,
+       {"--fix"},
+       nullptr,
+       0,
+       {"not fixed: the gap before [fltsim.3] stays open: it has the title 'Jet Blue' of [fltsim.1]"},
+       {}},
+      {"a gap whose hidden entry lacks its texture folder stays open",
+       std::string(kWhite) + kBlue + Green("[fltsim.3]", "Jet Gone", "Gone"),
+       nullptr,
+       {"--fix"},
+       nullptr,
+       0,
+       {"stays open: its texture folder texture.Gone is missing"},
+       {}},
+      {"a livery not registered, registered as setup registers it",
+       std::string(kWhite) + kBlue + Green("[fltsim.2]"),
+       [](Simulator& s) { s.AddLivery(s.jet); },
+       {"--fix"},
+       [](const Simulator& s) { return AsSetupLeavesIt(s.jet); },
+       0,
+       {"'Jet Red Full' of the livery in texture.Red registered in [fltsim.3], as setup registers it"},
+       {"is not registered"}},
+      {"a livery registered with older values, brought up to date as setup does",
+       std::string(kWhite) + kBlue +
+           "[fltsim.2]\ntitle=Jet Red Full\nsim=Jet\nmodel=\ntexture=Red\nui_variation=Old ; kept\n",
+       [](Simulator& s) { s.AddLivery(s.jet); },
+       {"--fix"},
+       [](const Simulator& s) { return AsSetupLeavesIt(s.jet); },
+       0,
+       {"[fltsim.2] 'Jet Red Full' of the livery in texture.Red brought up to date, as setup does"},
+       {"out of date", "registered in [fltsim.2] only"}},
+      {"a livery whose titles another livery's entry carries is not registered",
+       std::string(kWhite) + kBlue + "[fltsim.2]\ntitle=Jet Red Full\nsim=Jet\nmodel=\ntexture=Blue\n",
+       [](Simulator& s) { s.AddLivery(s.jet); },
+       {"--fix"},
+       nullptr,
+       0,
+       {"not fixed: the livery in texture.Red has the title of [fltsim.2], whose 'texture' is 'Blue'"},
+       {}},
+      {"entries whose texture folder is gone are kept without --unsafe-fixes",
+       std::string(kWhite) + Green("[fltsim.1]", "Jet Gone", "Gone") + "\n" + Green("[fltsim.2]"),
+       nullptr,
+       {"--fix"},
+       nullptr,
+       1,
+       {"check: --unsafe-fixes would make 1 more fix"},
+       {}},
+      {"entries whose texture folder is gone removed with --unsafe-fixes, as uninstall removes them",
+       std::string(kWhite) + Green("[fltsim.1]", "Jet Gone", "Gone") + "\n" + Green("[fltsim.2]  ; last"),
+       nullptr,
+       {"--fix", "--unsafe-fixes"},
+       [](const Simulator&) { return std::string(kWhite) + Green("[fltsim.1]  ; last"); },
+       0,
+       {"[fltsim.1] 'Jet Gone' removed, whose texture folder texture.Gone is gone"},
+       {"texture.Gone"}},
+      {"a header given twice given the lowest free number with --unsafe-fixes",
+       std::string(kWhite) + kBlue + Green("[fltsim.1]"),
+       nullptr,
+       {"--fix", "--unsafe-fixes"},
+       [](const Simulator&) { return std::string(kWhite) + kBlue + Green("[fltsim.2]"); },
+       0,
+       {"fixed: the second [fltsim.1] given the lowest free number, [fltsim.2]"},
+       {"is given twice"}},
+      {"a fallback-only folder and a folder that no entry names left alone",
+       std::string(kWhite) + kBlue,
+       [](Simulator& s) {
+         fs::create_directory(s.jet / "texture.Shared");
+         WriteFile(s.jet / "texture.Shared" / "Jet_T.dds", "shared");
+         WriteFile(s.jet / "texture.White" / "texture.cfg", "[fltsim]\nfallback.1=..\\texture.Shared\n");
+         fs::create_directory(s.jet / "texture.Old");
+         WriteFile(s.jet / "texture.Old" / "Jet_T.dds", "old");
+       },
+       {"--fix", "--unsafe-fixes"},
+       nullptr,
+       0,
+       {},
+       {}},
+      {"8-bit text with CRLF, comments and no final line end: only the number changes",
+       "; caf\xe9 \xab jet \xbb\r\n[fltsim.0]\r\ntitle=Jet White\r\ntexture=White ; c\xf4t\xe9\r\n\r\n"
+       "[fltsim.2] // moved\r\ntitle=Jet Blue\r\ntexture=Blue",
+       nullptr,
+       {"--fix"},
+       [](const Simulator&) {
+         return std::string(
+             "; caf\xe9 \xab jet \xbb\r\n[fltsim.0]\r\ntitle=Jet White\r\ntexture=White ; c\xf4t\xe9\r\n\r\n"
+             "[fltsim.1] // moved\r\ntitle=Jet Blue\r\ntexture=Blue");
+       },
+       0,
+       {"fixed: the gap before [fltsim.2] closed"},
+       {"past the first free number"}},
+      {"Aircraft.cfg spelled so: fixed under its own spelling, the backup beside it",
+       std::string(kWhite) + kBlue + Green("[fltsim.3]"),
+       [](Simulator& s) { fs::rename(s.jet / "aircraft.cfg", s.jet / "Aircraft.cfg"); },
+       {"--fix"},
+       [](const Simulator&) { return std::string(kWhite) + kBlue + Green("[fltsim.2]"); },
+       0,
+       {"{jet}:13: fixed: the gap before [fltsim.3] closed"},
+       {"past the first free number"},
+       "jet",
+       false,
+       "Aircraft.cfg"},
+      {"a livery's folder: that livery alone, as setup would register it",
+       std::string(kWhite) + kBlue + Green("[fltsim.3]"),
+       [](Simulator& s) { s.AddLivery(s.jet); },
+       {"--fix"},
+       [](const Simulator& s) { return AsSetupLeavesIt(s.jet); },
+       0,
+       {"'Jet Red Full' of the livery in texture.Red registered in [fltsim.2]"},
+       {"is not registered"},
+       "livery"},
+      {"a folder of aircraft: the read-only aircraft.cfg named with its reason, the other fixed",
+       std::string(kWhite) + kBlue + Green("[fltsim.3]"),
+       [](Simulator& s) {
+         // No write bit at all: the read-only mark, which even the superuser's runs respect.
+         Simulator::MakeAircraft(s.prop, Replaced(std::string(kWhite), "Jet White", "Prop White") +
+                                             Green("[fltsim.2]", "Prop Green"));
+         fs::permissions(s.prop / "aircraft.cfg", fs::perms::owner_read | fs::perms::group_read);
+       },
+       {"--fix"},
+       [](const Simulator&) { return std::string(kWhite) + kBlue + Green("[fltsim.2]"); },
+       4,
+       {"{prop}: error: not fixed: the file is read-only"},
+       {"[fltsim.3] lies past"},
+       "planes"},
+  };
+  return cases;
+}
+
+void ExpectRepairs(const Program& program, const RepairCase& c,
+                   const std::function<std::string(const fs::path&)>& pathOf) {
+  Simulator sim;
+  Simulator::MakeAircraft(sim.jet, c.config);
+  if (c.arrange) c.arrange(sim);
+  const fs::path target = c.target == "livery"   ? sim.jet / "texture.Red"
+                          : c.target == "planes" ? sim.planes
+                                                 : sim.jet;
+  std::vector<std::string> options = c.options;
+  options.push_back(pathOf(target));
+  std::vector<std::string> diffOptions = options;
+  diffOptions[0] = "--diff";
+  const auto before = TreeBytes(sim.temp.Path());
+  const fs::path config = sim.jet / c.configName;
+  const std::string expected = c.fixed ? c.fixed(sim) : ReadFile(config);
+
+  const Printed diff = RunCheck(program, diffOptions, c.asAnotherUser);
+  EXPECT_EQ(TreeBytes(sim.temp.Path()), before) << "--diff wrote";
+
+  const Printed fix = RunCheck(program, options, c.asAnotherUser);
+  EXPECT_EQ(fix.code, c.exit) << fix.out;
+  for (std::string text : c.said) {
+    for (const auto& [name, file] : {std::pair{"{jet}", config}, {"{prop}", sim.prop / "aircraft.cfg"}})
+      if (const std::size_t at = text.find(name); at != std::string::npos)
+        text.replace(at, std::string(name).size(), pathOf(file));
+    EXPECT_NE(fix.out.find(text), std::string::npos) << text << "\n" << fix.out;
+  }
+  auto after = before;
+  const std::string jetConfig = fs::relative(config, sim.temp.Path()).string();
+  after[jetConfig] = expected;
+  if (expected != before.at(jetConfig)) after[jetConfig + ".backup"] = before.at(jetConfig);
+  const auto fixedTree = TreeBytes(sim.temp.Path());
+  EXPECT_TRUE(SameBytes(fixedTree.at(jetConfig), expected));
+  EXPECT_EQ(fixedTree, after);
+
+  // What --diff showed is what --fix did.
+  auto patched = before;
+  EXPECT_TRUE(Patched(patched, diff.out, pathOf(sim.temp.Path()))) << diff.out;
+  for (const auto& [name, bytes] : patched)
+    if (name.find(".backup") == std::string::npos) {
+      EXPECT_TRUE(SameBytes(bytes, fixedTree.at(name))) << name;
+    }
+  EXPECT_EQ(diff.code, expected != before.at(jetConfig) || c.exit != 0 ? 1 : 0) << diff.out;
+
+  const Printed again = RunCheck(program, options, c.asAnotherUser);
+  EXPECT_EQ(TreeBytes(sim.temp.Path()), fixedTree) << "a second --fix changed the tree\n" << again.out;
+  EXPECT_EQ(again.out.find(": fixed:"), std::string::npos) << again.out;
+
+  const Printed checked = RunCheck(program, {pathOf(target)}, c.asAnotherUser);
+  for (const std::string& text : c.gone)
+    EXPECT_EQ(checked.out.find(text), std::string::npos) << text << "\n" << checked.out;
+}
