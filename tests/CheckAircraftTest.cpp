@@ -610,48 +610,215 @@ void LayOut(const fs::path& folder, const std::vector<RealEntry>& entries) {
   }
 }
 
+// The shared folder's real aircraft files, each in its folder.
+fs::path RealFiles() {
+  return fs::path(EXAMPLE_AIRCRAFT).parent_path().parent_path().parent_path() / "shared" / "realworld";
+}
+
+std::vector<fs::path> RealFolders() {
+  std::vector<fs::path> folders;
+  if (fs::is_directory(RealFiles()))
+    for (const auto& item : fs::directory_iterator(RealFiles()))
+      if (fs::exists(item.path() / "aircraft.cfg")) folders.push_back(item.path());
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+// A real aircraft laid out under planes as it works: its folder, its
+// entries, the headers it gives twice and the warnings it truly earns
+// alone (titles and headers given twice in it).
+struct RealAircraft {
+  fs::path folder;
+  std::vector<RealEntry> entries;
+  int headersTwice = 0;
+  int warnings = 0;
+};
+
+RealAircraft LayOutReal(const fs::path& real, const fs::path& planes) {
+  const std::string text = ReadFile(real / "aircraft.cfg");
+  RealAircraft aircraft;
+  aircraft.folder = planes / real.filename();
+  aircraft.entries = RealEntries(text, aircraft.headersTwice);
+  fs::create_directories(aircraft.folder);
+  WriteFile(aircraft.folder / "aircraft.cfg", text);
+  LayOut(aircraft.folder, aircraft.entries);
+  std::map<std::string, int> own;
+  aircraft.warnings = aircraft.headersTwice;
+  for (const RealEntry& entry : aircraft.entries)
+    if (own[Lower(entry.title)]++ > 0) ++aircraft.warnings;
+  return aircraft;
+}
+
+std::string Summary(int errors, int warnings) {
+  return "check: " + Counted(errors, "error") + ", " + Counted(warnings, "warning") + "\n";
+}
+
 TEST(CheckAircraft, FindsNoFaultInRealAircraftThatWork) {
-  const fs::path shared =
-      fs::path(EXAMPLE_AIRCRAFT).parent_path().parent_path().parent_path() / "shared" / "realworld";
-  if (!fs::is_directory(shared)) GTEST_SKIP() << "no real aircraft files at " << shared;
+  if (RealFolders().empty()) GTEST_SKIP() << "no real aircraft files at " << RealFiles();
   TempFolder temp;
   const fs::path planes = temp.Path() / "SimObjects" / "Airplanes";
   std::map<std::string, int> titlesSeen;  // across all of them, without regard to case
   int scopeWarnings = 0;
-  std::vector<std::pair<fs::path, int>> aircraft;  // each folder and its own warnings
-  for (const auto& item : fs::directory_iterator(shared)) {
-    if (!fs::exists(item.path() / "aircraft.cfg")) continue;
-    const std::string text = ReadFile(item.path() / "aircraft.cfg");
-    int headersTwice = 0;
-    const std::vector<RealEntry> entries = RealEntries(text, headersTwice);
-    ASSERT_FALSE(entries.empty()) << item.path();
-    const fs::path folder = planes / item.path().filename();
-    fs::create_directories(folder);
-    WriteFile(folder / "aircraft.cfg", text);
-    LayOut(folder, entries);
-    std::map<std::string, int> own;
-    int warnings = headersTwice;
-    for (const RealEntry& entry : entries) {
-      if (own[Lower(entry.title)]++ > 0) ++warnings;
+  std::vector<RealAircraft> aircraft;
+  for (const fs::path& real : RealFolders()) {
+    aircraft.push_back(LayOutReal(real, planes));
+    ASSERT_FALSE(aircraft.back().entries.empty()) << real;
+    for (const RealEntry& entry : aircraft.back().entries)
       if (titlesSeen[Lower(entry.title)]++ > 0) ++scopeWarnings;
-    }
-    scopeWarnings += headersTwice;
-    aircraft.emplace_back(folder, warnings);
+    scopeWarnings += aircraft.back().headersTwice;
   }
   ASSERT_GE(aircraft.size(), 29u);
   const auto before = TreeBytes(temp.Path());
-  for (const auto& [folder, warnings] : aircraft) {
-    const Printed printed = RunCheckProgram(CHECK_PROGRAM, {folder.string()}, false);
-    EXPECT_EQ(printed.out.substr(printed.out.rfind("check:")),
-              "check: 0 errors, " + Counted(warnings, "warning") + "\n")
-        << folder << "\n"
-        << printed.out;
+  for (const RealAircraft& one : aircraft) {
+    const Printed printed = RunCheckProgram(CHECK_PROGRAM, {one.folder.string()}, false);
+    EXPECT_EQ(printed.out.substr(printed.out.rfind("check:")), Summary(0, one.warnings)) << one.folder << "\n"
+                                                                                         << printed.out;
   }
   const Printed all = RunCheckProgram(CHECK_PROGRAM, {temp.Path().string()}, false);
-  EXPECT_EQ(all.out.substr(all.out.rfind("check:")),
-            "check: 0 errors, " + Counted(scopeWarnings, "warning") + "\n")
-      << all.out;
+  EXPECT_EQ(all.out.substr(all.out.rfind("check:")), Summary(0, scopeWarnings)) << all.out;
   EXPECT_EQ(TreeBytes(temp.Path()), before);
 }
+
+// The same real aircraft, each broken one way as users break them: check
+// must find exactly that, on top of what the aircraft earns unbroken.
+struct RealBreak {
+  std::string why;
+  // Breaks the aircraft; gives the findings that check must print, each
+  // the end of a line that starts with the file it names ("{cfg}" for
+  // aircraft.cfg at some line, "{jet}" for the aircraft's folder); none
+  // where the aircraft offers nothing to break so.
+  std::function<std::vector<std::string>(const RealAircraft&)> breakIt;
+  bool errors;  // each finding an error, or else a warning
+};
+void PrintTo(const RealBreak& b, std::ostream* os) { *os << b.why; }
+
+// The folder named by key of the first entry that names one beside
+// aircraft.cfg in plain letters, removed: a finding for each entry that
+// names it, without regard to case.
+std::vector<std::string> RemoveFirstFolder(const RealAircraft& a, const char* key, bool emptyNames,
+                                           const char* outcome) {
+  std::string value;
+  bool found = false;
+  std::vector<std::string> findings;
+  for (std::size_t number = 0; number < a.entries.size(); ++number) {
+    const auto it = a.entries[number].values.find(key);
+    const std::string mine = it == a.entries[number].values.end() ? "" : it->second;
+    const bool plain = std::all_of(mine.begin(), mine.end(), [](char c) {
+      return c > 0x20 && c < 0x7F && c != '\\' && c != '/' && c != ':';
+    });
+    if (!found && plain && (emptyNames || !mine.empty())) {
+      value = mine;
+      found = true;
+    }
+    if (found && (emptyNames || !mine.empty()) && Lower(mine) == Lower(value)) {
+      findings.push_back("{cfg}: error: '" + std::string(key) + "' of [fltsim." + std::to_string(number) +
+                         "] is '" + mine + "', but the aircraft's folder holds no folder " +
+                         (mine.empty() ? std::string(key) : std::string(key) + "." + mine) + ": " + outcome);
+    }
+  }
+  if (found) fs::remove_all(a.folder / (value.empty() ? std::string(key) : std::string(key) + "." + value));
+  return findings;
+}
+
+const std::vector<RealBreak>& RealBreaks() {
+  static const std::vector<RealBreak> breaks{
+      {"a texture folder deleted by hand",
+       [](const RealAircraft& a) {
+         return RemoveFirstFolder(a, "texture", false, "the entry would show without its textures");
+       },
+       true},
+      {"a model folder deleted by hand",
+       [](const RealAircraft& a) {
+         return RemoveFirstFolder(a, "model", true, "the aircraft would not load");
+       },
+       true},
+      {"a livery unpacked one level too deep",
+       [](const RealAircraft& a) {
+         const fs::path livery = a.folder / "RedLivery" / "texture.Red";
+         fs::create_directories(livery);
+         WriteFile(livery / "livery.ini", "[fltsim.0]\r\ntitle=Red\r\ntexture=Red\r\n");
+         WriteFile(livery / "placeholder.dds", "texture");
+         return std::vector<std::string>{
+             "{jet}/RedLivery/texture.Red/livery.ini: warning: this livery is unpacked one level too deep, "
+             "inside RedLivery: setup and the simulator find a livery's folder only beside aircraft.cfg; "
+             "move "
+             "texture.Red up into {jet}, then start setup in it"};
+       },
+       false},
+      {"a livery left packed",
+       [](const RealAircraft& a) {
+         WriteFile(a.folder / "RedLivery.zip",
+                   std::string("PK\3\4 packed texture.Red/livery.ini \0 bytes", 43));
+         return std::vector<std::string>{
+             "{jet}/RedLivery.zip: warning: this archive holds a livery (livery.ini), which the simulator "
+             "never reads packed: unpack it into {jet}, so that the livery's folder lies beside "
+             "aircraft.cfg, "
+             "then start setup in it"};
+       },
+       false},
+      {"a livery's livery.ini saved in UTF-16",
+       [](const RealAircraft& a) {
+         const fs::path livery = a.folder / "texture.UnpackedRed";
+         fs::create_directories(livery);
+         WriteFile(livery / "livery.ini", std::string("\xFF\xFE[\0f\0]\0", 8));
+         WriteFile(livery / "placeholder.dds", "texture");
+         return std::vector<std::string>{
+             "{jet}/texture.UnpackedRed/livery.ini: error: livery.ini is not 8-bit text (UTF-16, or NUL "
+             "bytes), which setup refuses: save it as plain text; the livery was not held against "
+             "aircraft.cfg "
+             "(check its folder for more)"};
+       },
+       true},
+  };
+  return breaks;
+}
+
+class RealAircraftBroken : public testing::TestWithParam<RealBreak> {};
+
+TEST_P(RealAircraftBroken, FindsExactlyThatBreak) {
+  if (RealFolders().empty()) GTEST_SKIP() << "no real aircraft files at " << RealFiles();
+  const RealBreak& b = GetParam();
+  for (const fs::path& real : RealFolders()) {
+    TempFolder temp;
+    const RealAircraft aircraft = LayOutReal(real, temp.Path() / "SimObjects" / "Airplanes");
+    const std::vector<std::string> findings = b.breakIt(aircraft);
+    if (findings.empty()) continue;
+    const auto before = TreeBytes(temp.Path());
+    const Printed printed = RunCheckProgram(CHECK_PROGRAM, {aircraft.folder.string()}, false);
+    const int count = static_cast<int>(findings.size());
+    EXPECT_EQ(printed.out.substr(printed.out.rfind("check:")),
+              Summary(b.errors ? count : 0, aircraft.warnings + (b.errors ? 0 : count)))
+        << real << "\n"
+        << printed.out;
+    const std::vector<std::string> lines = LinesOf(printed.out);
+    const std::string config = (aircraft.folder / "aircraft.cfg").string();
+    for (std::string finding : findings) {
+      std::string start = aircraft.folder.string();
+      if (finding.rfind("{cfg}", 0) == 0) {
+        start = config + ":";
+        finding.erase(0, 5);
+      } else {
+        finding.erase(0, 5);
+        finding = aircraft.folder.string() + finding;
+      }
+      for (std::size_t at; (at = finding.find("{jet}")) != std::string::npos;)
+        finding.replace(at, 5, aircraft.folder.string());
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                              [&](const std::string& line) {
+                                return line.rfind(start, 0) == 0 && line.size() >= finding.size() &&
+                                       line.compare(line.size() - finding.size(), finding.size(), finding) ==
+                                           0;
+                              }))
+          << real << ": no line\n  " << finding << "\nin\n"
+          << printed.out;
+    }
+    EXPECT_EQ(TreeBytes(temp.Path()), before) << real;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, RealAircraftBroken, testing::ValuesIn(RealBreaks()),
+                         [](const testing::TestParamInfo<RealBreak>& info) {
+                           return CaseName(info.param.why);
+                         });
 
 }  // namespace
