@@ -1,16 +1,7 @@
 // check --diff and check --fix on a simulator's folder: every byte of the
 // tree before and after, the backup, what --diff shows against what --fix
 // then does, a second --fix that changes nothing, and check afterwards.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <functional>
-#include <map>
-#include <sstream>
 
 #include "CheckCases.h"
 #include "RepairCases.h"
@@ -55,20 +46,10 @@ TEST(RepairTurn, IsTakenAtEachAircraftOfAFolder) {
   Simulator::MakeAircraft(sim.jet, jetGap);
   Simulator::MakeAircraft(sim.prop, propGap);
   // setup, stopped with the prop's turn in hand (a build for the tests).
-  const fs::path livery = sim.AddLivery(sim.prop);
-  fs::copy_file(SETUP_STEPS_PROGRAM, livery / "setup");
-  const pid_t holder = fork();
-  if (holder == 0) {
-    setenv("PLAY_STOP_AT", "turn", 1);
-    execl((livery / "setup").c_str(), "setup", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
-  ASSERT_TRUE(WIFSTOPPED(status)) << "setup did not stop with the turn in hand";
+  SteppedRun holder(sim.AddLivery(sim.prop), SETUP_STEPS_PROGRAM, "setup", "turn");
+  ASSERT_TRUE(holder.Stopped()) << "setup ended with " << holder.Ended() << " before its turn";
   const Printed fixed = RunCheck({"--fix", sim.planes.string()});
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
+  holder.Kill();
   EXPECT_EQ(fixed.code, 7) << fixed.out;
   EXPECT_EQ(ReadFile(sim.jet / "aircraft.cfg"), std::string(kWhite) + kBlue + Green("[fltsim.2]"))
       << fixed.out;

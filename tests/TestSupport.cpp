@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,4 +164,54 @@ void Nobody::Own(const fs::path& path) const {
   if (geteuid() == 0) {
     ASSERT_EQ(chown(path.c_str(), uid, gid), 0) << path;
   }
+}
+
+SteppedRun::SteppedRun(const fs::path& folder, const char* built, const char* name, const std::string& step,
+                       const std::vector<std::string>& env)
+    : errors_(logs_.Path() / "errors") {
+  const fs::path program = folder / name;
+  if (!fs::exists(program)) fs::copy_file(built, program);
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int fd = open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
+    setenv("PLAY_STOP_AT", step.c_str(), 1);
+    for (const std::string& variable : env) putenv(const_cast<char*>(variable.c_str()));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+SteppedRun::~SteppedRun() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool SteppedRun::Stopped() {
+  int status = 0;
+  if (waitpid(pid_, &status, WUNTRACED) != pid_) return false;
+  if (WIFSTOPPED(status)) return true;
+  pid_ = -1;
+  ended_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return false;
+}
+
+int SteppedRun::Finish(std::string& line) {
+  if (pid_ > 0) {
+    kill(pid_, SIGCONT);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    ended_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  line = ReadFile(errors_);
+  return ended_;
+}
+
+void SteppedRun::Kill() {
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }

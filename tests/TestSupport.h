@@ -4,6 +4,7 @@
 #define TESTS_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,35 @@ class TempFolder {
 
  private:
   fs::path path_;
+};
+
+// A run of a program (a build for the tests that stops at named steps,
+// PLAY_STOP_AT) in a livery folder, stopped at a step; killed, where the
+// test has not let it finish, as it goes out of scope.
+class SteppedRun {
+ public:
+  // Starts program, named name in folder, to stop at step; env holds more
+  // of the environment's variables, "NAME=value".
+  SteppedRun(const fs::path& folder, const char* built, const char* name, const std::string& step,
+             const std::vector<std::string>& env = {});
+  ~SteppedRun();
+  SteppedRun(const SteppedRun&) = delete;
+  SteppedRun& operator=(const SteppedRun&) = delete;
+
+  // True once the run stands still at its step; false where it ended
+  // without reaching it.
+  bool Stopped();
+  // Lets the run go on to its end; its exit code, its line into line.
+  int Finish(std::string& line);
+  void Kill();
+  // The step where it stands, ended before the test could act: a failure.
+  int Ended() const { return ended_; }
+
+ private:
+  TempFolder logs_;  // the run's standard error, apart from the tree it works on
+  fs::path errors_;
+  pid_t pid_ = -1;
+  int ended_ = -1;
 };
 
 std::string ReadFile(const fs::path& path);
