@@ -7,7 +7,9 @@
 // runs: setup registering the livery; setup once the livery stands in the
 // aircraft, which changes nothing and only reads; uninstall taking the
 // livery out of the middle, so that half of the entries move down; and
-// check, which only reads. Then check on hostile shapes of both files, each
+// check, which only reads. Then check --fix closing a gap near the start of
+// the file at 100,000 entries, beside setup and the durable copy on the
+// same file. Then check on hostile shapes of both files, each
 // at two sizes, to show that its time grows as the input does; and check on
 // a simulator's folder of 1,000 aircraft, and of half as many.
 // All run as processes of their own, each linked alike. The figures of the
@@ -63,8 +65,10 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 // One run of a program as a process of its own; its time and its peak
-// resident memory in bytes.
-std::pair<double, long> Run(const std::vector<std::string>& command, bool quiet = false) {
+// resident memory in bytes. Where code is given, the exit code goes there
+// (-1 for a run that did not end by itself) for the caller to judge; else
+// any code but 0 is said.
+std::pair<double, long> Run(const std::vector<std::string>& command, bool quiet = false, int* code = nullptr) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -80,7 +84,10 @@ std::pair<double, long> Run(const std::vector<std::string>& command, bool quiet 
   struct rusage usage {};
   wait4(child, &status, 0, &usage);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code != nullptr)
+    *code = exitCode;
+  else if (exitCode != 0)
     std::fprintf(stderr, "%s failed: %d\n", argv[0], status);
   return {seconds, usage.ru_maxrss * 1024L};
 }
@@ -89,6 +96,17 @@ std::pair<double, long> Run(const std::vector<std::string>& command, bool quiet 
 // entries each.
 constexpr int kFleetSize = 1000;
 constexpr int kFleetEntries = 30;
+
+// size bytes of the file at its start, or at its end.
+std::string Stretch(const fs::path& path, bool end, std::size_t size) {
+  std::ifstream file(path, std::ios::binary);
+  const auto length = static_cast<std::size_t>(fs::file_size(path));
+  const std::size_t taken = std::min(size, length);
+  file.seekg(static_cast<std::streamoff>(end ? length - taken : 0));
+  std::string bytes(taken, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(taken));
+  return bytes;
+}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -207,6 +225,103 @@ int main(int argc, char** argv) {
       figures << kind.name << '\t' << entries << '\t' << run * 1e3 << '\t' << read * 1e3 << '\t' << copy * 1e3
               << '\n';
     }
+  }
+
+  // check --fix on the first table's file at 100,000 entries with
+  // [fltsim.1] taken out, so that the fix renumbers every entry after it;
+  // beside setup's run and the durable copy on the same file. --fix keeps
+  // the file as it was beside it as a backup (written whole and flushed)
+  // and then commits the new file as setup does: it writes the file twice,
+  // where the durable copy writes it once. Its aim is the durable copy's
+  // time at most; the table shows what it takes. Then check alone on the
+  // file as --fix leaves it, which --fix runs after its fixes to say what
+  // remains. A gap is closed only where no entry that it brings into the
+  // simulator's list is broken: the aircraft's folder holds each entry's
+  // model and texture folder, empty, so that check still finds the
+  // entries' flight models and models missing (1).
+  {
+    constexpr int kGapEntries = 100000;
+    constexpr int kGapRounds = 5;
+    const fs::path gapped = folder / "gapped.cfg";
+    const fs::path renumbered = folder / "Renumbered";
+    const fs::path fixedConfig = renumbered / "aircraft.cfg";
+    const fs::path backup = renumbered / "aircraft.cfg.backup";
+    {
+      std::string text = Configuration(kGapEntries);
+      const std::size_t from = text.find("[fltsim.1]\r\n");
+      text.erase(from, text.find("[fltsim.2]\r\n") - from);
+      WriteFile(gapped, text);
+    }
+    malloc_trim(0);
+    fs::create_directories(renumbered);
+    for (int n = 2; n < kGapEntries; ++n) {
+      fs::create_directory(renumbered / ("model.value of model " + std::to_string(n)));
+      fs::create_directory(renumbered / ("texture.value of texture " + std::to_string(n)));
+    }
+    // Each run finds the file as a copy through the kernel leaves it, as
+    // setup's runs in the first table do.
+    const auto freshFile = [&](const fs::path& at) {
+      fs::copy_file(gapped, at, fs::copy_options::overwrite_existing);
+      fs::remove(backup);
+      sync();
+    };
+    std::vector<double> copies, setups, fixes, checks;
+    long copyPeak = 0, setupPeak = 0, fixPeak = 0, checkPeak = 0;
+    std::string broken;  // why a round's fix is not what it should be
+    for (int round = 0; round < kGapRounds; ++round) {
+      freshFile(fixedConfig);
+      const auto [copySeconds, copyMemory] = Run({durableCopy, fixedConfig.string()});
+      copies.push_back(copySeconds);
+      copyPeak = std::max(copyPeak, copyMemory);
+      freshFile(config);
+      const auto [setupSeconds, setupMemory] = Run({setup.string()}, true);
+      setups.push_back(setupSeconds);
+      setupPeak = std::max(setupPeak, setupMemory);
+      freshFile(fixedConfig);
+      int code = 0;
+      const auto [fixSeconds, fixMemory] = Run({check.string(), "--fix", renumbered.string()}, true, &code);
+      fixes.push_back(fixSeconds);
+      fixPeak = std::max(fixPeak, fixMemory);
+      // Fixed: 1 for what remains (not setup's 4 to 8 for a file not
+      // fixed), the old file kept, [fltsim.1] near the start and the last
+      // entry moved down to [fltsim.99998].
+      const std::string tail = Stretch(fixedConfig, true, 4096);
+      if (code != 1 || !fs::exists(backup) ||
+          Stretch(fixedConfig, false, 4096).find("\r\n[fltsim.1]\r\n") == std::string::npos ||
+          tail.find("[fltsim.99998]") == std::string::npos || tail.find("[fltsim.99999]") != std::string::npos)
+        broken = "round " + std::to_string(round) + ": check --fix ended with " + std::to_string(code) +
+                 " and did not close the gap";
+      const auto [checkSeconds, checkMemory] = Run({check.string(), renumbered.string()}, true, &code);
+      checks.push_back(checkSeconds);
+      checkPeak = std::max(checkPeak, checkMemory);
+    }
+    const double size = static_cast<double>(fs::file_size(gapped));
+    const double copy = Median(copies);
+    std::printf(
+        "\n| run, on %d entries with [fltsim.1] missing | file size | time (ms) | run / copy | peak memory "
+        "| limit 3 x size + 8 MB |\n",
+        kGapEntries);
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    const auto row = [&](const char* what, double seconds, long peak) {
+      std::printf("| %s | %.1f MB | %.1f | %.2f | %.1f MB | %.1f MB |\n", what, size / 1e6, seconds * 1e3,
+                  seconds / copy, peak / 1e6, (3.0 * size + 8e6) / 1e6);
+    };
+    row("durable copy", copy, copyPeak);
+    row("setup", Median(setups), setupPeak);
+    if (broken.empty()) {
+      row("check --fix, renumbering 99,998 entries", Median(fixes), fixPeak);
+    } else {
+      std::printf("| check --fix: not fixed | | | | | |\n");
+      std::fprintf(stderr, "%s\n", broken.c_str());
+    }
+    row("check, on the file as --fix leaves it", Median(checks), checkPeak);
+    if (std::getenv("BENCH_ROUNDS") != nullptr)
+      for (int i = 0; i < kGapRounds; ++i)
+        std::fprintf(stderr, "  --fix, round %d: copy %.1f ms, setup %.1f ms, fix %.1f ms, check %.1f ms\n", i,
+                     copies[i] * 1e3, setups[i] * 1e3, fixes[i] * 1e3, checks[i] * 1e3);
+    std::fflush(stdout);
+    fs::remove_all(renumbered);
+    fs::remove(gapped);
   }
 
   // Hostile shapes: each at half its size and at its size; time and peak

@@ -3,9 +3,12 @@
 # 100 to 100,000 entries, the time and peak memory of setup's run, of a run
 # that finds the livery registered already, of uninstall taking it out of
 # the middle and of check, each beside the time of reading the same file
-# once, of mapping it once and of a durable copy of it; then check on
-# hostile shapes, and on a simulator's folder of 1,000 aircraft and on the
-# half of them that are airplanes. The first table is drawn as well, into
+# once, of mapping it once and of a durable copy of it; then check --fix
+# closing a gap near the start of the file at 100,000 entries, beside setup
+# and the durable copy on the same file; then check on hostile shapes, on
+# entries that each have a texture folder of their own, and on a
+# simulator's folder of 1,000 aircraft and on the half of them that are
+# airplanes. The first table is drawn as well, into
 # docs/performance.svg.
 # Usage: tools/bench.sh [SCRATCH_FOLDER]
 set -euo pipefail
