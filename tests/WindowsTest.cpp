@@ -15,6 +15,7 @@
 #include <set>
 
 #include "Check.h"
+#include "CheckAircraftCases.h"
 #include "CheckCases.h"
 #include "ProfileFile.h"
 #include "Registration.h"
@@ -243,6 +244,23 @@ INSTANTIATE_TEST_SUITE_P(Programs, WineFolderLockedForAll,
 // named as Windows names them, and the tree left as it was.
 const Program kWindowsCheck{WINDOWS_CHECK_PROGRAM, "check.exe", {kWine}, "check"};
 
+// A line as check.exe prints it into a file: files named with Windows'
+// separator (the cases' lines hold no other '/'), and the text in the code
+// page (1252 here, which holds the letters from U+00A0 to U+00FF at
+// those very values).
+std::string AsCheckExePrintsIt(const std::string& line) {
+  std::string printed;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const unsigned char lead = static_cast<unsigned char>(line[i]);
+    if ((lead == 0xC2 || lead == 0xC3) && i + 1 < line.size()) {
+      printed += static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(line[++i]) & 0x3F));
+      continue;
+    }
+    printed += line[i] == '/' ? '\\' : line[i];
+  }
+  return printed;
+}
+
 std::vector<CheckCase> WindowsCheckCases() {
   std::vector<CheckCase> cases;
   for (const CheckCase& c : CheckCases())
@@ -255,22 +273,8 @@ std::vector<CheckCase> WindowsCheckCases() {
           "an earlier version under this livery's titles, its texture named in aircraft.cfg's code page",
           "an earlier version under this livery's titles, its texture named in UTF-8"})
       if (c.why == why) cases.push_back(c);
-  // Printed into a file, check.exe's text is in the code page (1252 here,
-  // which holds the letters from U+00A0 to U+00FF at those very values).
   for (CheckCase& c : cases)
-    for (std::string& line : c.expected) {
-      std::string inCodePage;
-      for (std::size_t i = 0; i < line.size(); ++i) {
-        const unsigned char lead = static_cast<unsigned char>(line[i]);
-        if ((lead == 0xC2 || lead == 0xC3) && i + 1 < line.size()) {
-          inCodePage +=
-              static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(line[++i]) & 0x3F));
-          continue;
-        }
-        inCodePage += line[i];
-      }
-      line = inCodePage;
-    }
+    for (std::string& line : c.expected) line = AsCheckExePrintsIt(line);
   return cases;
 }
 
@@ -282,6 +286,38 @@ TEST_P(WineCheck, FindsWhatTheLinuxProgramFinds) {
 
 INSTANTIATE_TEST_SUITE_P(Trees, WineCheck, testing::ValuesIn(WindowsCheckCases()),
                          [](const testing::TestParamInfo<CheckCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
+// check.exe under Wine on an aircraft and on a folder of aircraft: names
+// and encodings as Windows has them.
+std::vector<AircraftCase> WindowsAircraftCases() {
+  std::vector<AircraftCase> cases;
+  for (const AircraftCase& c : AircraftCases())
+    for (const char* why : {"an aircraft.cfg in UTF-16", "a livery.ini in UTF-16, which setup refuses",
+                            "one title in two aircraft, one in the code page and one in UTF-8",
+                            "aircraft.cfg spelled Aircraft.cfg and AIRCRAFT.CFG, a title shared between them",
+                            "comments behind values and quotes, as real aircraft write them",
+                            "a title given twice once comments are dropped",
+                            "liveries unpacked one level too deep, and one left packed",
+                            "a registered livery with only its thumbnail",
+                            "texture folders that only a fallback reaches, one fallback missing beside the "
+                            "folder's own images",
+                            "values that are paths, to another aircraft's files"})
+      if (c.why == why) cases.push_back(c);
+  for (AircraftCase& c : cases)
+    for (std::string& line : c.expected) line = AsCheckExePrintsIt(line);
+  return cases;
+}
+
+class WineCheckAircraft : public testing::TestWithParam<AircraftCase> {};
+
+TEST_P(WineCheckAircraft, FindsWhatTheLinuxProgramFinds) {
+  ExpectAircraftFinds(kWindowsCheck, GetParam(), [](const fs::path& path) { return WindowsPath(path); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, WineCheckAircraft, testing::ValuesIn(WindowsAircraftCases()),
+                         [](const testing::TestParamInfo<AircraftCase>& info) {
                            return CaseName(info.param.why);
                          });
 
