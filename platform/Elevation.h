@@ -1,7 +1,9 @@
 // What the platform calls and the file access below them share on Windows:
 // rights, so that a write refused because the user lacks them is noted and
-// the run can ask for its elevated run; and how the run's own files are
-// named, so that the elevated run can hand their names back by number.
+// the run can ask for its elevated run; how the run's own files are named,
+// so that the elevated run can hand their names back by number; and
+// whether the system is Wine, whose functions differ where a run relies
+// on them.
 #ifndef PLATFORM_ELEVATION_H
 #define PLATFORM_ELEVATION_H
 
@@ -10,6 +12,10 @@
 // The prefix of the system's unique names (GetTempFileName) for the files
 // that a run makes beside aircraft.cfg.
 constexpr char kOwnFilePrefix[] = "cfg";
+
+// True where the system's functions are Wine's: its ntdll says so by an
+// export of its own.
+bool UnderWine();
 
 // After a failed system call: notes its refusal when it was for lack of
 // rights; the read-only mark is no such refusal.

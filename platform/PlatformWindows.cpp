@@ -228,6 +228,11 @@ void NoteRefusal() {
   if (GetLastError() == ERROR_ACCESS_DENIED) refusedForRights = true;
 }
 
+bool UnderWine() {
+  const HMODULE system = GetModuleHandleW(L"ntdll.dll");
+  return system != nullptr && GetProcAddress(system, "wine_get_version") != nullptr;
+}
+
 #ifdef PLAY_UNELEVATED_USER
 bool ProtectedFromThisRun() {
   // A user who may write aircraft.cfg is refused only where his rights end:

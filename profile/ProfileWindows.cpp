@@ -87,16 +87,15 @@ bool SystemMisreads(std::string_view bytes) {
   return false;
 }
 
-// True where the system's functions are Wine's: its ntdll says so by an
-// export of its own. In a build for the tests (PLAY_SYSTEM_FAULTS),
-// PLAY_SYSTEM_PROFILE keeps the system's functions under Wine, so that the
-// tests still drive them there.
+// True where the system's functions are Wine's, which rewrite the whole
+// file. In a build for the tests (PLAY_SYSTEM_FAULTS), PLAY_SYSTEM_PROFILE
+// keeps the system's functions under Wine, so that the tests still drive
+// them there.
 bool RewritesWholeFiles() {
 #ifdef PLAY_SYSTEM_FAULTS
   if (std::getenv("PLAY_SYSTEM_PROFILE") != nullptr) return false;
 #endif
-  const HMODULE system = GetModuleHandleW(L"ntdll.dll");
-  return system != nullptr && GetProcAddress(system, "wine_get_version") != nullptr;
+  return UnderWine();
 }
 
 // The largest new file written: what the next run reads (kLargestFileRead).

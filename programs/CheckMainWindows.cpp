@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Elevation.h"
 #include "Platform.h"
 
 // text, in the code page, on the stream of handle: on a console in its
@@ -52,11 +53,9 @@ int main(int argc, char** argv) {
   Write(errors, STD_ERROR_HANDLE, stderr);
   // Under Wine a console of its own may be none that anyone sees, and a
   // run started from a terminal gets one too: there it never waits.
-  const HMODULE system = GetModuleHandleW(L"ntdll.dll");
-  const bool wine = system != nullptr && GetProcAddress(system, "wine_get_version") != nullptr;
   DWORD processes[2];
   DWORD mode = 0;
-  if (!wine && GetConsoleProcessList(processes, 2) == 1 &&
+  if (!UnderWine() && GetConsoleProcessList(processes, 2) == 1 &&
       GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) {
     std::fputs("Press Enter to close this window.", stdout);
     std::fflush(stdout);
