@@ -46,7 +46,8 @@ constexpr Refusal kRefusals[] = {
     {ProfileStatus::InUse, kAircraftInUse, "another program holds the file",
      "close the simulator or the program that holds it, then run check --fix again"},
     {ProfileStatus::Stranded, kAircraftStranded,
-     "the system's replace failed half-way and moved the file aside; putting it back failed too",
+     "the system's replace failed half-way and left the file that belongs under the name under another "
+     "name, which could not be put back",
      "rename the file named here to the aircraft's"},
 };
 

@@ -73,7 +73,8 @@ constexpr Complaint ComplaintTable[] = {
     {kHeldByAnother, kAircraftInUse, "aircraft.cfg is in use by another program",
      "close the simulator or the program that holds it, then run again"},
     {kOldContentsAside, kAircraftStranded,
-     "a failed replace left the old aircraft.cfg under another name, and it could not be put back",
+     "a failed replace left the file that belongs under the name aircraft.cfg under another name, and it "
+     "could not be put back",
      "rename that file to aircraft.cfg"},
     {kFolderUnnamable, kProgramPathUnusable,
      "a folder's name in the program's path holds letters that this Windows cannot hand to the profile "

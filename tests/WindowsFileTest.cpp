@@ -510,7 +510,8 @@ TEST(WineReplaceFailure, WhereTheOldFileCannotBePutBackTheLineNamesItAndNothingE
             kAircraftStranded);
   EXPECT_FALSE(fs::exists(tree.Config()));
   const std::string head =
-      "setup: a failed replace left the old aircraft.cfg under another name, and it could not be put back (";
+      "setup: a failed replace left the file that belongs under the name aircraft.cfg under another name, "
+      "and it could not be put back (";
   const std::string tail = "): rename that file to aircraft.cfg\r\n";
   ASSERT_EQ(errors.compare(0, head.size(), head), 0) << errors;
   ASSERT_GT(errors.size(), head.size() + tail.size()) << errors;
@@ -592,8 +593,8 @@ INSTANTIATE_TEST_SUITE_P(
 std::string StrandedFileNamed(const std::string& errors, const Program& program, const AircraftTree& tree) {
   const std::string head =
       program.calledAs +
-      ": a failed replace left the old aircraft.cfg under another name, and it could not "
-      "be put back (" +
+      ": a failed replace left the file that belongs under the name aircraft.cfg under another name, and it "
+      "could not be put back (" +
       WindowsPath(tree.aircraftFolder) + "\\";
   const std::string tail = "): rename that file to aircraft.cfg\r\n";
   if (errors.size() <= head.size() + tail.size() || errors.compare(0, head.size(), head) != 0 ||
@@ -732,7 +733,8 @@ const Program kUninstallUnelevated{
     WINDOWS_UNINSTALL_UNELEVATED_PROGRAM, "uninstall.exe", {kWine}, "uninstall"};
 
 const std::string kStrandedLine =
-    ": a failed replace left the old aircraft.cfg under another name, and it could not be put back ({file}): "
+    ": a failed replace left the file that belongs under the name aircraft.cfg under another name, and it "
+    "could not be put back ({file}): "
     "rename that file to aircraft.cfg\r\n";
 
 class WineElevatedRunLine : public testing::TestWithParam<ElevatedLineCase> {};
