@@ -199,20 +199,22 @@ class AircraftRepair {
     // brings no entry past a gap to light.
     if (unsafe && job_.whole) {
       std::set<int> used;
+      const std::unordered_map<int, int> renumbered(plan.gap.begin(), plan.gap.end());
       for (const EntryHeader& header : headers) {
         if (!header.first || removed.count(header.number) != 0) continue;
         int number = header.number;
         if (number < firstFree)
           number -= static_cast<int>(std::lower_bound(plan.orphans.begin(), plan.orphans.end(), number) -
                                      plan.orphans.begin());
-        for (const auto& [old, renumbered] : plan.gap)
-          if (old == header.number) number = renumbered;
+        if (const auto found = renumbered.find(header.number); found != renumbered.end())
+          number = found->second;
         used.insert(number);
       }
       std::vector<std::pair<std::size_t, std::string_view>> seconds;
       bool withKeys = false;
       for (const EntryHeader& header : headers)
         if (!header.first && removed.count(header.number) == 0) withKeys = true;
+      int free = 0;
       if (withKeys)
         profile_.Outline([&](const ProfileFile::SectionLines& section) {
           const int number = EntryNumberOf(section.name);
@@ -226,7 +228,7 @@ class AircraftRepair {
                            "entries past the gap into the simulator's list");
             return;
           }
-          int free = 0;
+          // used only grows, so the lowest free number never goes down.
           while (used.count(free) != 0) ++free;
           const std::string why = WhyBroken(HiddenOf(section.keys), titles, free);
           if (!why.empty()) {
