@@ -241,6 +241,23 @@ const std::vector<RepairCase>& RepairCases() {
        0,
        {"fixed: the gap before [fltsim.2] closed"},
        {"past the first free number"}},
+      {"a folder that refuses new files: said with what to do, nothing written",
+       std::string(kWhite) + kBlue + Green("[fltsim.3]"),
+       [](Simulator& s) {
+         // Another user may read everything and write aircraft.cfg, but
+         // may not add the backup or the new file beside it.
+         fs::permissions(s.temp.Path(), fs::perms::others_read | fs::perms::others_exec,
+                         fs::perm_options::add);
+         fs::permissions(s.jet / "aircraft.cfg", fs::perms::others_write, fs::perm_options::add);
+       },
+       {"--fix"},
+       nullptr,
+       4,
+       {"{jet}: error: not fixed: the aircraft's folder refuses new files, which the backup and the replace "
+        "need ({jet}.backup): grant the right to create files in the folder, then run check --fix again"},
+       {},
+       "jet",
+       true},
       {"Aircraft.cfg spelled so: fixed under its own spelling, the backup beside it",
        std::string(kWhite) + kBlue + Green("[fltsim.3]"),
        [](Simulator& s) { fs::rename(s.jet / "aircraft.cfg", s.jet / "Aircraft.cfg"); },
@@ -302,7 +319,7 @@ void ExpectRepairs(const Program& program, const RepairCase& c,
   EXPECT_EQ(fix.code, c.exit) << fix.out;
   for (std::string text : c.said) {
     for (const auto& [name, file] : {std::pair{"{jet}", config}, {"{prop}", sim.prop / "aircraft.cfg"}})
-      if (const std::size_t at = text.find(name); at != std::string::npos)
+      for (std::size_t at; (at = text.find(name)) != std::string::npos;)
         text.replace(at, std::string(name).size(), pathOf(file));
     EXPECT_NE(fix.out.find(text), std::string::npos) << text << "\n" << fix.out;
   }
@@ -314,11 +331,14 @@ void ExpectRepairs(const Program& program, const RepairCase& c,
   EXPECT_TRUE(SameBytes(fixedTree.at(jetConfig), expected));
   EXPECT_EQ(fixedTree, after);
 
-  // What --diff showed is what --fix did.
+  // What --diff showed is what --fix did; but for a file that --fix was
+  // refused the writing of (4 and more, the file unchanged): --diff cannot
+  // know the refusal beforehand, and shows what the fix would have done.
+  const bool refused = c.exit >= 4 && expected == before.at(jetConfig);
   auto patched = before;
   EXPECT_TRUE(Patched(patched, diff.out, pathOf(sim.temp.Path()))) << diff.out;
   for (const auto& [name, bytes] : patched)
-    if (name.find(".backup") == std::string::npos) {
+    if (name.find(".backup") == std::string::npos && !(refused && name == jetConfig)) {
       EXPECT_TRUE(SameBytes(bytes, fixedTree.at(name))) << name;
     }
   EXPECT_EQ(diff.code, expected != before.at(jetConfig) || c.exit != 0 ? 1 : 0) << diff.out;

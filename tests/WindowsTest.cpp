@@ -329,7 +329,16 @@ TEST_P(WineRepair, ShowsThenFixesExactlyAsTheLinuxProgram) {
   ExpectRepairs(kWindowsCheck, GetParam(), [](const fs::path& path) { return WindowsPath(path); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WineRepair, testing::ValuesIn(RepairCases()),
+// All but those run as another user, whom the suite's Wine prefix, the
+// superuser's, refuses.
+std::vector<RepairCase> WindowsRepairCases() {
+  std::vector<RepairCase> cases;
+  for (const RepairCase& c : RepairCases())
+    if (!c.asAnotherUser) cases.push_back(c);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WineRepair, testing::ValuesIn(WindowsRepairCases()),
                          [](const testing::TestParamInfo<RepairCase>& info) {
                            return CaseName(info.param.why);
                          });
