@@ -227,7 +227,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  // check --fix on the first table's file at 100,000 entries with
+  // check --fix on an aircraft of an AI package's shape at 100,000 entries
+  // (every entry with the keys of the first table's, its own texture folder
+  // with an image, and the aircraft's one flight model and model), with
   // [fltsim.1] taken out, so that the fix renumbers every entry after it;
   // beside setup's run and the durable copy on the same file. --fix keeps
   // the file as it was beside it as a backup (written whole and flushed)
@@ -236,9 +238,7 @@ int main(int argc, char** argv) {
   // time at most; the table shows what it takes. Then check alone on the
   // file as --fix leaves it, which --fix runs after its fixes to say what
   // remains. A gap is closed only where no entry that it brings into the
-  // simulator's list is broken: the aircraft's folder holds each entry's
-  // model and texture folder, empty, so that check still finds the
-  // entries' flight models and models missing (1).
+  // simulator's list is broken: here none is, and check finds nothing (0).
   {
     constexpr int kGapEntries = 100000;
     constexpr int kGapRounds = 5;
@@ -246,18 +246,28 @@ int main(int argc, char** argv) {
     const fs::path renumbered = folder / "Renumbered";
     const fs::path fixedConfig = renumbered / "aircraft.cfg";
     const fs::path backup = renumbered / "aircraft.cfg.backup";
+    fs::create_directories(renumbered / "model");
+    WriteFile(renumbered / "Jet.air", "flight model");
+    WriteFile(renumbered / "model" / "model.cfg", "[models]\r\nnormal=Jet\r\n");
+    WriteFile(renumbered / "model" / "Jet.mdl", "model");
     {
-      std::string text = Configuration(kGapEntries);
-      const std::size_t from = text.find("[fltsim.1]\r\n");
-      text.erase(from, text.find("[fltsim.2]\r\n") - from);
-      WriteFile(gapped, text);
+      std::string text = "[General]\r\natc_type=JET\r\natc_model=EJ1\r\n\r\n";
+      for (int n = 0; n < kGapEntries; ++n) {
+        const std::string number = std::to_string(n);
+        fs::create_directory(renumbered / ("texture." + number));
+        WriteFile(renumbered / ("texture." + number) / "Jet_T.dds", "texture");
+        if (n == 1) continue;
+        text += "[fltsim." + number + "]\r\ntitle=Example Jet livery " + number +
+                "\r\nsim=Jet\r\nmodel=\r\npanel=\r\nsound=\r\ntexture=" + number + "\r\n";
+        for (const std::string key : LiveryKeyTable)
+          if (key.rfind("ui_", 0) == 0 || key.rfind("atc_", 0) == 0 || key.rfind("kb_", 0) == 0 ||
+              key == "description" || key == "visual_damage")
+            text += key + "=value of " + key + " " + number + "\r\n";
+        text += "atc_airline_code=EX" + number + "\r\n\r\n";
+      }
+      WriteFile(gapped, text + "[Weight_and_Balance]\r\nmax_gross_weight=8000\r\n");
     }
     malloc_trim(0);
-    fs::create_directories(renumbered);
-    for (int n = 2; n < kGapEntries; ++n) {
-      fs::create_directory(renumbered / ("model.value of model " + std::to_string(n)));
-      fs::create_directory(renumbered / ("texture.value of texture " + std::to_string(n)));
-    }
     // Each run finds the file as a copy through the kernel leaves it, as
     // setup's runs in the first table do.
     const auto freshFile = [&](const fs::path& at) {
@@ -282,11 +292,11 @@ int main(int argc, char** argv) {
       const auto [fixSeconds, fixMemory] = Run({check.string(), "--fix", renumbered.string()}, true, &code);
       fixes.push_back(fixSeconds);
       fixPeak = std::max(fixPeak, fixMemory);
-      // Fixed: 1 for what remains (not setup's 4 to 8 for a file not
-      // fixed), the old file kept, [fltsim.1] near the start and the last
+      // Fixed: 0, nothing remains (not 1, nor setup's 4 to 8 for a file
+      // not fixed), the old file kept, [fltsim.1] near the start and the last
       // entry moved down to [fltsim.99998].
       const std::string tail = Stretch(fixedConfig, true, 4096);
-      if (code != 1 || !fs::exists(backup) ||
+      if (code != 0 || !fs::exists(backup) ||
           Stretch(fixedConfig, false, 4096).find("\r\n[fltsim.1]\r\n") == std::string::npos ||
           tail.find("[fltsim.99998]") == std::string::npos || tail.find("[fltsim.99999]") != std::string::npos)
         broken = "round " + std::to_string(round) + ": check --fix ended with " + std::to_string(code) +
