@@ -188,15 +188,20 @@ INSTANTIATE_TEST_SUITE_P(Steps, KilledAtAStep, testing::ValuesIn(KillCases()),
                                            (info.param.namedFromTheStart ? " named from the start" : ""));
                          });
 
+// Another livery's folder in the tree, whose setup holds the turn.
+fs::path NavyLivery(const StepTree& tree) {
+  const fs::path navy = tree.aircraftFolder / "NavyLivery";
+  fs::create_directory(navy);
+  WriteFile(navy / "livery.ini", "[fltsim.0]\ntitle=Jet Navy\ntexture=Navy\n");
+  return navy;
+}
+
 // Another run of ours, stopped with the aircraft's turn in hand and then
 // killed: the run that waited for it meets the turn taken, goes on once the
 // system lets go of it, and registers; the killed run changed nothing.
 TEST(Turn, AHolderKilledMidRunLetsTheWaitingRunGoOn) {
   StepTree tree(kThreeEntries);
-  const fs::path other = tree.aircraftFolder / "NavyLivery";
-  fs::create_directory(other);
-  WriteFile(other / "livery.ini", "[fltsim.0]\ntitle=Jet Navy\ntexture=Navy\n");
-  SteppedRun holder(other, SETUP_STEPS_PROGRAM, "setup", "turn");
+  SteppedRun holder(NavyLivery(tree), SETUP_STEPS_PROGRAM, "setup", "turn");
   ASSERT_TRUE(holder.Stopped());
   SteppedRun waiting(tree.liveryFolder, SETUP_STEPS_PROGRAM, "setup", "waiting");
   ASSERT_TRUE(waiting.Stopped()) << "the run did not meet the other's turn: it ended with "
@@ -213,10 +218,7 @@ TEST(Turn, AHolderKilledMidRunLetsTheWaitingRunGoOn) {
 // and changes nothing.
 TEST(Turn, AHolderThatNeverLetsGoEndsTheRunWithItsOwnLine) {
   StepTree tree(kThreeEntries);
-  const fs::path other = tree.aircraftFolder / "NavyLivery";
-  fs::create_directory(other);
-  WriteFile(other / "livery.ini", "[fltsim.0]\ntitle=Jet Navy\ntexture=Navy\n");
-  SteppedRun holder(other, SETUP_STEPS_PROGRAM, "setup", "turn");
+  SteppedRun holder(NavyLivery(tree), SETUP_STEPS_PROGRAM, "setup", "turn");
   ASSERT_TRUE(holder.Stopped());
   const fs::path linked = tree.temp.Path() / "JetLinked";
   fs::create_directory_symlink(tree.aircraftFolder, linked);
