@@ -111,11 +111,15 @@ bool TakeTurnAt(const char* aircraft);
 void EndTurnAt(const char* aircraft);
 
 // A named moment of a run: "turn" (the aircraft's turn taken), "waiting"
-// (another run has it), "edited" (the new file formed, not yet written),
+// (another run has it), "held" (Windows: a wait for another program's hold
+// of a file begins), "edited" (the new file formed, not yet written),
 // "written" (the new file complete on disk), "named" (it has a name beside
-// the old, just before it takes the old one's). A build for the tests
-// (PLAY_STEPS) stops the run there while PLAY_STOP_AT names the step, for a
-// test to act at that very moment and let it go on; else it passes on.
+// the old, just before it takes the old one's). A build for the tests stops
+// the run there while PLAY_STOP_AT names the step, for a test to act at
+// that very moment: on Linux (PLAY_STEPS) by a stop signal, until the test
+// lets it go on; on Windows (PLAY_SYSTEM_FAULTS), which has no such signal,
+// by making the file that PLAY_STEP_MARK names and going on once the test
+// has deleted it. Elsewhere it passes on.
 void ReachStep(const char* step);
 
 // Makes file available to the calls below; forWriting lets it be written.

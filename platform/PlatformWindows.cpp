@@ -409,28 +409,6 @@ std::wstring TurnName(const char* aircraft) {
   return name;
 }
 
-#ifdef PLAY_SYSTEM_FAULTS
-// Builds for the tests: where the variable names a file, the run makes it,
-// so that a test acts at that moment of the turn.
-void MarkTurn(const char* variable) {
-  const char* file = std::getenv(variable);
-  if (file == nullptr) return;
-  CloseHandle(CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-// PLAY_TURN_HELD: the run, its turn taken, marks it and goes on only once
-// the file is gone; meanwhile a test starts other runs or kills this one.
-void HoldTurnWhileMarked() {
-  const char* file = std::getenv("PLAY_TURN_HELD");
-  if (file == nullptr) return;
-  MarkTurn("PLAY_TURN_HELD");
-  while (GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES) Sleep(10);
-}
-#else
-void MarkTurn(const char*) {}
-void HoldTurnWhileMarked() {}
-#endif
-
 // Lets go of the turn, for the elevated run that takes it over.
 void HandTurnOn() {
   for (const auto& [aircraft, mutex] : Turns()) {
@@ -459,8 +437,7 @@ bool TakeTurnAt(const char* aircraft) {
     if (mutex != nullptr) {
       DWORD wait = WaitForSingleObject(mutex, 0);
       if (wait == WAIT_TIMEOUT) {
-        // PLAY_TURN_AWAITED, in the builds for the tests: another run has it.
-        MarkTurn("PLAY_TURN_AWAITED");
+        ReachStep("waiting");
         const ULONGLONG now = GetTickCount64();
         wait = WaitForSingleObject(mutex, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
       }
@@ -468,7 +445,6 @@ bool TakeTurnAt(const char* aircraft) {
       // file stands as its replace left it, whole, so the turn is ours.
       if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
         Turns()[aircraft] = mutex;
-        HoldTurnWhileMarked();
         return true;
       }
       CloseHandle(mutex);
@@ -599,6 +575,14 @@ void ReportToCaller(const char* line) {
   WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-// The Windows builds for the tests play their moments through other
-// programs that hold or swap files (tests/windows/); no run stops here.
+#ifdef PLAY_SYSTEM_FAULTS
+void ReachStep(const char* step) {
+  const char* stopAt = std::getenv("PLAY_STOP_AT");
+  const char* mark = std::getenv("PLAY_STEP_MARK");
+  if (stopAt == nullptr || mark == nullptr || std::strcmp(stopAt, step) != 0) return;
+  CloseHandle(CreateFileA(mark, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  while (GetFileAttributesA(mark) != INVALID_FILE_ATTRIBUTES) Sleep(10);
+}
+#else
 void ReachStep(const char*) {}
+#endif

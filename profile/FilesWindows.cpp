@@ -19,6 +19,7 @@
 #include "FileAccess.h"
 #include "FileReplacement.h"
 #include "Paths.h"
+#include "Platform.h"
 
 namespace {
 
@@ -37,9 +38,8 @@ std::vector<std::string> leftBehind;
 #ifdef PLAY_SYSTEM_FAULTS
 // Builds for the tests, which count waits rather than time them: where
 // PLAY_WAITS_NOTED names a file, each wait for a hold appends to it the
-// path of the file waited on and a line end; where PLAY_WAIT_HELD names a
-// file, the run makes it as the wait begins and goes on only once it is
-// gone, so that a test acts while the run waits, at that very moment.
+// path of the file waited on and a line end; and the run reaches its step
+// "held", where a test acts while the run waits, at that very moment.
 void NoteWait(const char* path) {
   if (const char* noted = std::getenv("PLAY_WAITS_NOTED")) {
     const HANDLE file = CreateFileA(noted, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -51,10 +51,7 @@ void NoteWait(const char* path) {
       CloseHandle(file);
     }
   }
-  if (const char* held = std::getenv("PLAY_WAIT_HELD")) {
-    CloseHandle(CreateFileA(held, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    while (GetFileAttributesA(held) != INVALID_FILE_ATTRIBUTES) Sleep(10);
-  }
+  ReachStep("held");
 }
 #else
 void NoteWait(const char*) {}

@@ -105,7 +105,7 @@ std::shared_ptr<void> Hold(const fs::path& file, const std::string& sharing, int
 }
 
 // A run of a seams build that stands still at each wait for a hold as it
-// begins (PLAY_WAIT_HELD) while atWait acts, and goes on once it has; each
+// begins (its step "held") while atWait acts, and goes on once it has; each
 // wait noted by the run with the file waited on (PLAY_WAITS_NOTED). The
 // moment is the run's own mark, never a time.
 struct WaitsSeen {
@@ -133,7 +133,8 @@ WaitsSeen RunStoppingAtEachWait(const AircraftTree& tree, const std::function<vo
   WaitsSeen seen;
   seen.code = tree.Run(
       [&] {
-        setenv("PLAY_WAIT_HELD", waitingName.c_str(), 1);
+        setenv("PLAY_STOP_AT", "held", 1);
+        setenv("PLAY_STEP_MARK", waitingName.c_str(), 1);
         setenv("PLAY_WAITS_NOTED", notedName.c_str(), 1);
         if (prepare) prepare();
       },

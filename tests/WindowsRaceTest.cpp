@@ -276,19 +276,19 @@ TEST_P(WineOverlapping, RunsEndAsOneOrderOfThemWouldEnd) {
 INSTANTIATE_TEST_SUITE_P(Races, WineOverlapping, testing::ValuesIn(Races()),
                          [](const testing::TestParamInfo<Race>& info) { return CaseName(info.param.why); });
 
-// The turn itself, through the builds for the tests: PLAY_TURN_HELD names a
-// file that a run makes once its turn is taken, going on only once the file
-// is gone; PLAY_TURN_AWAITED one that a run makes where it finds the turn
-// held, before it waits.
+// The turn itself, through the builds for the tests, each stopped at a step
+// of its run: held, the file that a run makes once its turn is taken;
+// awaited, the one that a run makes where it finds the turn held, before
+// it waits. Each run goes on once its file is gone.
 struct TurnMarks {
   TempFolder folder;
   fs::path held = folder.Path() / "held";
   fs::path awaited = folder.Path() / "awaited";
   std::vector<std::pair<std::string, std::string>> Hold() const {
-    return {{"PLAY_TURN_HELD", WindowsPath(held)}};
+    return {{"PLAY_STOP_AT", "turn"}, {"PLAY_STEP_MARK", WindowsPath(held)}};
   }
   std::vector<std::pair<std::string, std::string>> Await() const {
-    return {{"PLAY_TURN_AWAITED", WindowsPath(awaited)}};
+    return {{"PLAY_STOP_AT", "waiting"}, {"PLAY_STEP_MARK", WindowsPath(awaited)}};
   }
 };
 
@@ -309,6 +309,7 @@ TEST(WineTurn, AHolderKilledMidRunLeavesTheTurnToTheRunWaitingForIt) {
   Started waiting(WindowsPath(tree.Program(kSilver, kSetupSeamsName)), tree.elsewhere, marks.Await());
   ASSERT_TRUE(Awaits(marks.awaited, waiting))
       << "the second run did not wait for the turn: " << waiting.Errors();
+  fs::remove(marks.awaited);
   EXPECT_EQ(holder.Kill(), 128 + SIGKILL);
   EXPECT_EQ(waiting.End(), kRegistered) << waiting.Errors();
   EXPECT_EQ(waiting.Errors(), "");
@@ -420,6 +421,7 @@ TEST_P(WineTurnSpelling, MeetsTheTurnOfTheUsualSpelling) {
   Started waiting(spelt, tree.elsewhere, marks.Await());
   ASSERT_TRUE(Awaits(marks.awaited, waiting))
       << spelt << " did not wait for the turn: " << waiting.End() << " " << waiting.Errors();
+  fs::remove(marks.awaited);
   fs::remove(marks.held);
   EXPECT_EQ(holder.End(), kRegistered) << holder.Errors();
   EXPECT_EQ(waiting.End(), kRegistered) << waiting.Errors();
