@@ -642,14 +642,17 @@ void CheckModelFolder(const std::string& aircraftFolder, const FolderEntry& mode
   if (profile == nullptr) return NotRead(modelConfig, "the model that it names was not checked", findings);
   for (const ProfileFile::KeyLine& key : profile->KeysOf("models")) {
     if (!EqualsNoCase(key.name, "normal")) continue;
-    // A model elsewhere, named by a path, is not looked for: nothing here tells how it is reached.
-    if (key.value.empty() || key.value.find_first_of("\\/") != std::string_view::npos) break;
-    std::string file(key.value);
+    // Read as the simulator reads it, a comment and quotes taken off. A
+    // model elsewhere, named by a path, is not looked for: nothing here
+    // tells how it is reached.
+    const std::string_view value = SimulatorValue(key.value);
+    if (value.empty() || value.find_first_of("\\/") != std::string_view::npos) break;
+    std::string file(value);
     if (file.size() < 4 || !EqualsNoCase(std::string_view(file).substr(file.size() - 4), ".mdl"))
       file += ".mdl";
     if (Find(held, SoughtName(file, modelConfig.encoding), false) == nullptr)
       findings.Add(severity, modelConfig.shown, profile->LineAt(key.at),
-                   "'normal' is " + Quoted(key.value) + ", but the folder holds no " + file + ": " + loads);
+                   "'normal' is " + Quoted(value) + ", but the folder holds no " + file + ": " + loads);
     break;
   }
 }

@@ -244,13 +244,14 @@ const std::vector<AircraftCase>& AircraftCases() {
        1,
        {"--strict"},
        1},
-      {"comments behind values and quotes, as real aircraft write them",
+      {"comments behind values and quotes, as real aircraft write them, in aircraft.cfg and model.cfg",
        [](TwoAircraft& s) {
          WriteFile(
              s.jet / "aircraft.cfg",
              "[fltsim.0]\ntitle = \"Jet White\" ; Variation name\nsim=Jet // flight model\nmodel = \"\" "
              "; model folder\ntexture = \"White\" ; texture folder\n\n[fltsim.1]\ntitle=Jet Blue ; "
              "blue\nsim=Jet\ntexture=Blue // blue livery\n");
+         WriteFile(s.jet / "model" / "model.cfg", "[models]\nnormal = \"Jet\" ; exterior\n");
        },
        "{jet}",
        {"{jetcfg}: 2 entries read, 0 never shown, 0 errors, 0 warnings"},

@@ -294,16 +294,17 @@ INSTANTIATE_TEST_SUITE_P(Trees, WineCheck, testing::ValuesIn(WindowsCheckCases()
 std::vector<AircraftCase> WindowsAircraftCases() {
   std::vector<AircraftCase> cases;
   for (const AircraftCase& c : AircraftCases())
-    for (const char* why : {"an aircraft.cfg in UTF-16", "a livery.ini in UTF-16, which setup refuses",
-                            "one title in two aircraft, one in the code page and one in UTF-8",
-                            "aircraft.cfg spelled Aircraft.cfg and AIRCRAFT.CFG, a title shared between them",
-                            "comments behind values and quotes, as real aircraft write them",
-                            "a title given twice once comments are dropped",
-                            "liveries unpacked one level too deep, and one left packed",
-                            "a registered livery with only its thumbnail",
-                            "texture folders that only a fallback reaches, one fallback missing beside the "
-                            "folder's own images",
-                            "values that are paths, to another aircraft's files"})
+    for (const char* why :
+         {"an aircraft.cfg in UTF-16", "a livery.ini in UTF-16, which setup refuses",
+          "one title in two aircraft, one in the code page and one in UTF-8",
+          "aircraft.cfg spelled Aircraft.cfg and AIRCRAFT.CFG, a title shared between them",
+          "comments behind values and quotes, as real aircraft write them, in aircraft.cfg and model.cfg",
+          "a title given twice once comments are dropped",
+          "liveries unpacked one level too deep, and one left packed",
+          "a registered livery with only its thumbnail",
+          "texture folders that only a fallback reaches, one fallback missing beside the "
+          "folder's own images",
+          "values that are paths, to another aircraft's files"})
       if (c.why == why) cases.push_back(c);
   for (AircraftCase& c : cases)
     for (std::string& line : c.expected) line = AsCheckExePrintsIt(line);
