@@ -328,11 +328,13 @@ class RealAircraftBroken : public testing::TestWithParam<RealBreak> {};
 TEST_P(RealAircraftBroken, FindsExactlyThatBreak) {
   if (RealFolders().empty()) GTEST_SKIP() << "no real aircraft files at " << RealFiles();
   const RealBreak& b = GetParam();
+  std::size_t broken = 0;  // the aircraft that offered something to break so
   for (const fs::path& real : RealFolders()) {
     TempFolder temp;
     const RealAircraft aircraft = LayOutReal(real, temp.Path() / "SimObjects" / "Airplanes");
     const std::vector<std::string> findings = b.breakIt(aircraft);
     if (findings.empty()) continue;
+    ++broken;
     const auto before = TreeBytes(temp.Path());
     const Printed printed = RunCheckProgram(CHECK_PROGRAM, {aircraft.folder.string()}, false);
     const int count = static_cast<int>(findings.size());
@@ -364,6 +366,8 @@ TEST_P(RealAircraftBroken, FindsExactlyThatBreak) {
     }
     EXPECT_EQ(TreeBytes(temp.Path()), before) << real;
   }
+  // Most real aircraft name a folder of their own beside aircraft.cfg.
+  EXPECT_GE(2 * broken, RealFolders().size()) << "too few of the real aircraft were broken so";
 }
 
 INSTANTIATE_TEST_SUITE_P(Breaks, RealAircraftBroken, testing::ValuesIn(RealBreaks()),

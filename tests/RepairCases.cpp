@@ -142,10 +142,10 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 const std::vector<RepairCase>& RepairCases() {
   static const std::vector<RepairCase> cases{
       {"a gap closed by the header's number alone",
-       std::string(kWhite) + kBlue + Green("[FLTSIM.3]  // KLM"),
+       std::string(kWhite) + kBlue + Green("[FLTSIM.3]  // green"),
        nullptr,
        {"--fix"},
-       [](const Simulator&) { return std::string(kWhite) + kBlue + Green("[FLTSIM.2]  // KLM"); },
+       [](const Simulator&) { return std::string(kWhite) + kBlue + Green("[FLTSIM.2]  // green"); },
        0,
        {"fixed: the gap before [fltsim.3] closed"},
        {"past the first free number"}},

@@ -45,8 +45,8 @@ struct RepairCase {
   // The jet's aircraft.cfg after --fix: "" unchanged, or written out here.
   std::function<std::string(const Simulator&)> fixed;
   int exit;
-  // Text that --fix prints, and text that check afterwards must not print;
-  // a file in them named with '/' between its folders.
+  // Text that --fix prints, {jet} and {prop} for the aircraft's files as
+  // the program names them; and text that check afterwards must not print.
   std::vector<std::string> said;
   std::vector<std::string> gone;
   std::string target = "jet";               // or "livery", "planes"

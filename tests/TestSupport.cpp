@@ -211,6 +211,7 @@ int SteppedRun::Finish(std::string& line) {
 }
 
 void SteppedRun::Kill() {
+  if (pid_ <= 0) return;
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;

@@ -361,8 +361,10 @@ TEST(WineTurn, ARunOnAnotherAircraftGoesOnMeanwhile) {
   Started holder(WindowsPath(held.Program(kRed, kSetupSeamsName)), held.elsewhere, marks.Hold());
   ASSERT_TRUE(Awaits(marks.held, holder)) << holder.Errors();
   Started run(WindowsPath(other.Program(kSilver, kSetupSeamsName)), other.elsewhere, marks.Await());
+  // A run that met the held turn would stand at its mark: said, and let go.
+  EXPECT_FALSE(Awaits(marks.awaited, run)) << "the run waited for another aircraft's turn";
+  fs::remove(marks.awaited);
   EXPECT_EQ(run.End(), kRegistered) << run.Errors();
-  EXPECT_FALSE(fs::exists(marks.awaited));
   EXPECT_TRUE(holder.Running());
   EXPECT_TRUE(SameBytes(ReadFile(other.Config()), expected));
   EXPECT_EQ(ReadFile(held.Config()), kThreeEntries);

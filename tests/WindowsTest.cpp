@@ -261,17 +261,23 @@ std::string AsCheckExePrintsIt(const std::string& line) {
   return printed;
 }
 
+// The livery cases that check.exe is run through.
+const std::vector<std::string> kWineCheckRows = {
+    "a clean livery",
+    "a misspelt key",
+    "textures in a folder the simulator does not read",
+    "an earlier version of this livery, or another livery's entry, under this livery's titles",
+    "the livery's title in another aircraft",
+    "a folder named beyond ASCII, livery.ini in UTF-8",
+    "a folder named beyond ASCII in another case, livery.ini in UTF-8",
+    "a folder named beyond ASCII in another case, livery.ini in the code page",
+    "an earlier version under this livery's titles, its texture named in aircraft.cfg's code page",
+    "an earlier version under this livery's titles, its texture named in UTF-8"};
+
 std::vector<CheckCase> WindowsCheckCases() {
   std::vector<CheckCase> cases;
   for (const CheckCase& c : CheckCases())
-    for (const char* why :
-         {"a clean livery", "a misspelt key", "textures in a folder the simulator does not read",
-          "an earlier version of this livery, or another livery's entry, under this livery's titles",
-          "the livery's title in another aircraft", "a folder named beyond ASCII, livery.ini in UTF-8",
-          "a folder named beyond ASCII in another case, livery.ini in UTF-8",
-          "a folder named beyond ASCII in another case, livery.ini in the code page",
-          "an earlier version under this livery's titles, its texture named in aircraft.cfg's code page",
-          "an earlier version under this livery's titles, its texture named in UTF-8"})
+    for (const std::string& why : kWineCheckRows)
       if (c.why == why) cases.push_back(c);
   for (CheckCase& c : cases)
     for (std::string& line : c.expected) line = AsCheckExePrintsIt(line);
@@ -291,24 +297,42 @@ INSTANTIATE_TEST_SUITE_P(Trees, WineCheck, testing::ValuesIn(WindowsCheckCases()
 
 // check.exe under Wine on an aircraft and on a folder of aircraft: names
 // and encodings as Windows has them.
+const std::vector<std::string> kWineAircraftRows = {
+    "an aircraft.cfg in UTF-16",
+    "a livery.ini in UTF-16, which setup refuses",
+    "one title in two aircraft, one in the code page and one in UTF-8",
+    "aircraft.cfg spelled Aircraft.cfg and AIRCRAFT.CFG, a title shared between them",
+    "comments behind values and quotes, as real aircraft write them, in aircraft.cfg and model.cfg",
+    "a title given twice once comments are dropped",
+    "liveries unpacked one level too deep, and one left packed",
+    "a registered livery with only its thumbnail",
+    "texture folders that only a fallback reaches, one fallback missing beside the "
+    "folder's own images",
+    "values that are paths, to another aircraft's files"};
+
 std::vector<AircraftCase> WindowsAircraftCases() {
   std::vector<AircraftCase> cases;
   for (const AircraftCase& c : AircraftCases())
-    for (const char* why :
-         {"an aircraft.cfg in UTF-16", "a livery.ini in UTF-16, which setup refuses",
-          "one title in two aircraft, one in the code page and one in UTF-8",
-          "aircraft.cfg spelled Aircraft.cfg and AIRCRAFT.CFG, a title shared between them",
-          "comments behind values and quotes, as real aircraft write them, in aircraft.cfg and model.cfg",
-          "a title given twice once comments are dropped",
-          "liveries unpacked one level too deep, and one left packed",
-          "a registered livery with only its thumbnail",
-          "texture folders that only a fallback reaches, one fallback missing beside the "
-          "folder's own images",
-          "values that are paths, to another aircraft's files"})
+    for (const std::string& why : kWineAircraftRows)
       if (c.why == why) cases.push_back(c);
   for (AircraftCase& c : cases)
     for (std::string& line : c.expected) line = AsCheckExePrintsIt(line);
   return cases;
+}
+
+// Each row named for the Wine runs stands in its table: a row renamed
+// there would otherwise drop out of them unseen.
+TEST(WineCheckRows, EachNamedRowStandsInItsTable) {
+  for (const std::string& why : kWineCheckRows)
+    EXPECT_EQ(std::count_if(CheckCases().begin(), CheckCases().end(),
+                            [&](const CheckCase& c) { return c.why == why; }),
+              1)
+        << why;
+  for (const std::string& why : kWineAircraftRows)
+    EXPECT_EQ(std::count_if(AircraftCases().begin(), AircraftCases().end(),
+                            [&](const AircraftCase& c) { return c.why == why; }),
+              1)
+        << why;
 }
 
 class WineCheckAircraft : public testing::TestWithParam<AircraftCase> {};
