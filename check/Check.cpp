@@ -652,7 +652,8 @@ void CheckModelFolder(const std::string& aircraftFolder, const FolderEntry& mode
       file += ".mdl";
     if (Find(held, SoughtName(file, modelConfig.encoding), false) == nullptr)
       findings.Add(severity, modelConfig.shown, profile->LineAt(key.at),
-                   "'normal' is " + Quoted(value) + ", but the folder holds no " + file + ": " + loads);
+                   "'normal' is " + Quoted(Shown(value, modelConfig.encoding)) + ", but the folder holds no " +
+                       Shown(file, modelConfig.encoding) + ": " + loads);
     break;
   }
 }
