@@ -20,13 +20,13 @@
 // What opening or committing a profile file came to.
 enum class ProfileStatus {
   Ok,
-  Missing,      // absent, or not a readable regular file
-  Unsupported,  // an encoding this platform's layer does not write
-  WriteFailed,  // the new file could not be made or put in place
-  Changed,      // another program changed the file since it was opened
-  InUse,        // another program held the file past the wait for it
-  Stranded,     // a failed replace moved the file aside and it could not be put back
-  TooLarge,     // larger than kLargestFileRead (FileAccess.h): not read
+  Missing,          // absent, or not a readable regular file
+  Unsupported,      // an encoding this platform's layer does not write
+  WriteFailed,      // the new file could not be made or put in place
+  Changed,          // another program changed the file since it was opened
+  InUse,            // another program held the file past the wait for it
+  Stranded,         // a failed replace left the file's contents under another name, not put back
+  TooLarge,         // larger than kLargestFileRead (FileAccess.h): not read
   WouldBeTooLarge,  // the new file would be larger than kLargestFileRead: not written
   FolderRefused,    // the file's folder refuses this user new files, which a replace makes
 };
@@ -111,10 +111,10 @@ bool TakeTurnAt(const char* aircraft);
 void EndTurnAt(const char* aircraft);
 
 // A named moment of a run: "turn" (the aircraft's turn taken), "waiting"
-// (another run has it), "held" (Windows: a wait for another program's hold
-// of a file begins), "edited" (the new file formed, not yet written),
-// "written" (the new file complete on disk), "named" (it has a name beside
-// the old, just before it takes the old one's). A build for the tests stops
+// (another run has it), "edited" (the new file formed, not yet written);
+// on Linux "written" (the new file complete on disk) and "named" (it has a
+// name beside the old, just before it takes the old one's); on Windows
+// "held" (a wait for another program's hold of a file begins). A build for the tests stops
 // the run there while PLAY_STOP_AT names the step, for a test to act at
 // that very moment: on Linux (PLAY_STEPS) by a stop signal, until the test
 // lets it go on; on Windows (PLAY_SYSTEM_FAULTS), which has no such signal,
@@ -168,8 +168,9 @@ ProfileStatus CommitProfile(const char* file);
 // refused the new file, WriteFailed otherwise.
 ProfileStatus WhyRefused();
 
-// After a commit of file that ended Stranded: the file beside it that holds
-// its old contents.
+// After a commit of file that ended Stranded: the file beside it that
+// belongs under its name (its old contents; or the new file, or another
+// program's save, where the replace lost the file that stood there).
 std::string OldContentsOf(const char* file);
 
 // After a call that ended InUse: the file that another program held.

@@ -23,7 +23,8 @@
 // documented failures leaves every file under a name the commit knows: a
 // failed commit puts the old file back under its name and removes the
 // others, and where even that fails it removes nothing and names, in
-// stranded, the file that holds the old contents. A step that another
+// stranded, the file that belongs under the name (the old contents; the
+// new file, or another program's save, where the replace lost the old). A step that another
 // program's hold refuses is tried again for about two seconds first.
 // Written bytes are gathered into large writes, so that a file streamed in
 // many small pieces costs a system call per buffer, not per piece; pieces

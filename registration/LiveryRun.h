@@ -32,7 +32,7 @@ enum RegistrationExit {
   kUnsupportedEncoding = 5,  // livery.ini or aircraft.cfg not 8-bit text (UTF-16, NUL bytes)
   kAircraftChanged = 6,      // another program changed aircraft.cfg during the run
   kAircraftInUse = 7,        // another program holds aircraft.cfg (Windows only)
-  kAircraftStranded = 8,     // a failed replace left aircraft.cfg's old contents under another name
+  kAircraftStranded = 8,     // a failed replace left what belongs under aircraft.cfg under another name
 };
 
 // The suffixes that tell the two entries apart, in the order they are written.
