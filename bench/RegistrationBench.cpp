@@ -68,7 +68,8 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 // resident memory in bytes. Where code is given, the exit code goes there
 // (-1 for a run that did not end by itself) for the caller to judge; else
 // any code but 0 is said.
-std::pair<double, long> Run(const std::vector<std::string>& command, bool quiet = false, int* code = nullptr) {
+std::pair<double, long> Run(const std::vector<std::string>& command, bool quiet = false,
+                            int* code = nullptr) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -298,10 +299,14 @@ int main(int argc, char** argv) {
       const std::string tail = Stretch(fixedConfig, true, 4096);
       if (code != 0 || !fs::exists(backup) ||
           Stretch(fixedConfig, false, 4096).find("\r\n[fltsim.1]\r\n") == std::string::npos ||
-          tail.find("[fltsim.99998]") == std::string::npos || tail.find("[fltsim.99999]") != std::string::npos)
+          tail.find("[fltsim.99998]") == std::string::npos ||
+          tail.find("[fltsim.99999]") != std::string::npos)
         broken = "round " + std::to_string(round) + ": check --fix ended with " + std::to_string(code) +
                  " and did not close the gap";
       const auto [checkSeconds, checkMemory] = Run({check.string(), renumbered.string()}, true, &code);
+      if (code != 0 && broken.empty())
+        broken =
+            "round " + std::to_string(round) + ": check after the fix ended with " + std::to_string(code);
       checks.push_back(checkSeconds);
       checkPeak = std::max(checkPeak, checkMemory);
     }
@@ -327,8 +332,8 @@ int main(int argc, char** argv) {
     row("check, on the file as --fix leaves it", Median(checks), checkPeak);
     if (std::getenv("BENCH_ROUNDS") != nullptr)
       for (int i = 0; i < kGapRounds; ++i)
-        std::fprintf(stderr, "  --fix, round %d: copy %.1f ms, setup %.1f ms, fix %.1f ms, check %.1f ms\n", i,
-                     copies[i] * 1e3, setups[i] * 1e3, fixes[i] * 1e3, checks[i] * 1e3);
+        std::fprintf(stderr, "  --fix, round %d: copy %.1f ms, setup %.1f ms, fix %.1f ms, check %.1f ms\n",
+                     i, copies[i] * 1e3, setups[i] * 1e3, fixes[i] * 1e3, checks[i] * 1e3);
     std::fflush(stdout);
     fs::remove_all(renumbered);
     fs::remove(gapped);
