@@ -48,6 +48,24 @@ constexpr char kEte[] = "\xC3\xA9t\xC3\xA9";
 constexpr char kEteUpper[] = "\xC3\x89T\xC3\x89";
 constexpr char kEteCodePage[] = "\xE9t\xE9";
 
+// An earlier version of the livery under its titles, whose texture
+// Rouge_été aircraft.cfg spells as ete gives it; and the line that check
+// prints of it, in UTF-8 whichever the spelling.
+void AppendEarlierVersion(CheckTree& t, const char* ete) {
+  Append(t.Config(), std::string("[fltsim.2]\ntitle=Jet Red Full\ntexture=Rouge_") + ete +
+                         "\n[fltsim.3]\ntitle=Jet Red 2D\ntexture=Rouge_" + ete + "\n");
+}
+
+std::string EarlierVersionLine() {
+  return std::string(
+             "{aircraft}:13: warning: [fltsim.2] carries this livery's title 'Jet Red Full' with "
+             "'texture' 'Rouge_") +
+         kEte +
+         "', not 'Red': if it is an earlier version of this livery, setup brings it up to date in place; if "
+         "it "
+         "is another livery's, give this livery a title of its own";
+}
+
 }  // namespace
 
 CheckTree::CheckTree() {
@@ -247,29 +265,13 @@ const std::vector<CheckCase>& CheckCases() {
       // A value of aircraft.cfg is printed in UTF-8, whichever encoding the
       // file holds it in.
       {"an earlier version under this livery's titles, its texture named in aircraft.cfg's code page",
-       [](CheckTree& t) {
-         Append(t.Config(), std::string("[fltsim.2]\ntitle=Jet Red Full\ntexture=Rouge_") + kEteCodePage +
-                                "\n[fltsim.3]\ntitle=Jet Red 2D\ntexture=Rouge_" + kEteCodePage + "\n");
-       },
-       {std::string("{aircraft}:13: warning: [fltsim.2] carries this livery's title 'Jet Red Full' with "
-                    "'texture' 'Rouge_") +
-        kEte +
-        "', not 'Red': if it is an earlier version of this livery, setup brings it up to date in place; if "
-        "it "
-        "is another livery's, give this livery a title of its own"},
+       [](CheckTree& t) { AppendEarlierVersion(t, kEteCodePage); },
+       {EarlierVersionLine()},
        0,
        2},
       {"an earlier version under this livery's titles, its texture named in UTF-8",
-       [](CheckTree& t) {
-         Append(t.Config(), std::string("[fltsim.2]\ntitle=Jet Red Full\ntexture=Rouge_") + kEte +
-                                "\n[fltsim.3]\ntitle=Jet Red 2D\ntexture=Rouge_" + kEte + "\n");
-       },
-       {std::string("{aircraft}:13: warning: [fltsim.2] carries this livery's title 'Jet Red Full' with "
-                    "'texture' 'Rouge_") +
-        kEte +
-        "', not 'Red': if it is an earlier version of this livery, setup brings it up to date in place; if "
-        "it "
-        "is another livery's, give this livery a title of its own"},
+       [](CheckTree& t) { AppendEarlierVersion(t, kEte); },
+       {EarlierVersionLine()},
        0,
        2},
       {"the livery registered already",

@@ -17,6 +17,7 @@
 #include "Check.h"
 #include "CheckAircraftCases.h"
 #include "CheckCases.h"
+#include "Platform.h"
 #include "ProfileFile.h"
 #include "Registration.h"
 #include "RegistrationCases.h"
@@ -246,19 +247,10 @@ const Program kWindowsCheck{WINDOWS_CHECK_PROGRAM, "check.exe", {kWine}, "check"
 
 // A line as check.exe prints it into a file: files named with Windows'
 // separator (the cases' lines hold no other '/'), and the text in the code
-// page (1252 here, which holds the letters from U+00A0 to U+00FF at
-// those very values).
-std::string AsCheckExePrintsIt(const std::string& line) {
-  std::string printed;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const unsigned char lead = static_cast<unsigned char>(line[i]);
-    if ((lead == 0xC2 || lead == 0xC3) && i + 1 < line.size()) {
-      printed += static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(line[++i]) & 0x3F));
-      continue;
-    }
-    printed += line[i] == '/' ? '\\' : line[i];
-  }
-  return printed;
+// page, 1252 here, as the Linux layer converts to it.
+std::string AsCheckExePrintsIt(std::string line) {
+  std::replace(line.begin(), line.end(), '/', '\\');
+  return ConvertText(line, TextEncoding::Utf8, TextEncoding::CodePage);
 }
 
 // The livery cases that check.exe is run through.
