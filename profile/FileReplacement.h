@@ -54,7 +54,7 @@ struct FileReplacement {
   std::intptr_t handle = -1;           // the open new file: a descriptor, or a Windows handle
   std::string pending;                 // written bytes not yet handed to the new file
   std::string backup;                  // Windows: where the replace puts the old file
-  std::string stranded;                // after a failed commit: the old contents' name, if not put back
+  std::string stranded;                // after a failed commit: what belongs under target, if not put back
   const FileSnapshot* seen = nullptr;  // how target stood when read, to notice another program's save
   bool changed = false;                // after a failed commit: target no longer stood as seen
 };
@@ -113,7 +113,7 @@ bool WritePieces(FileReplacement& replacement, const std::vector<std::string_vie
 // file past the wait, FolderRefused where the folder refused a new file,
 // WriteFailed otherwise.
 inline ProfileStatus RefusalStatus() {
-  return HeldByAnotherProgram()    ? ProfileStatus::InUse
+  return HeldByAnotherProgram()   ? ProfileStatus::InUse
          : FolderRefusedNewFile() ? ProfileStatus::FolderRefused
                                   : ProfileStatus::WriteFailed;
 }

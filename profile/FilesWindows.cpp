@@ -540,6 +540,20 @@ HANDLE OpenToReplace(const char* path) {
   return OpenWhileHeld(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
 }
 
+// Another program's file met the replace: where it stands under the name
+// again (backUnderName), the run says that the file changed; else it names
+// the backup name, where that file stands. The run's own names are let go,
+// and the commit has failed.
+bool EndAtOtherSave(FileReplacement& replacement, bool backUnderName) {
+  if (backUnderName)
+    replacement.changed = true;
+  else
+    replacement.stranded = replacement.backup;
+  replacement.temp.clear();
+  replacement.backup.clear();
+  return false;
+}
+
 }  // namespace
 
 bool MayReplace(const char* path, const FileSnapshot& seen) {
@@ -714,13 +728,8 @@ bool CommitReplacement(FileReplacement& replacement) {
                      : RenameThrough(old.Get(), replacement.target);
         },
         false, true, outlasted);
-    if (SameFile(replacement.target, seen) || !SameFile(replacement.backup, seen))
-      replacement.changed = true;
-    else
-      replacement.stranded = replacement.backup;
-    replacement.temp.clear();
-    replacement.backup.clear();
-    return false;
+    return EndAtOtherSave(replacement,
+                          SameFile(replacement.target, seen) || !SameFile(replacement.backup, seen));
   }
   old.Reset();
   // The replace moved aside what stood under the name at its instant: where
@@ -732,15 +741,11 @@ bool CommitReplacement(FileReplacement& replacement) {
       !StillAsSeen(replacement.backup.c_str(), *replacement.seen)) {
     // Waited for even after a hold outlasted the wait: the other program's file is at stake.
     bool outlasted = false;
-    if (RetryWhileHeld(
+    return EndAtOtherSave(
+        replacement,
+        RetryWhileHeld(
             replacement.target.c_str(), [&] { return PutBack(replacement.backup, replacement.target, true); },
-            false, true, outlasted))
-      replacement.changed = true;
-    else
-      replacement.stranded = replacement.backup;
-    replacement.temp.clear();
-    replacement.backup.clear();
-    return false;
+            false, true, outlasted));
   }
   KeepAttributes(replacement.target, made, oldAttributes);
   // The old file, kept under the backup name by the replace, is no longer needed.
