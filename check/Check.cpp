@@ -212,7 +212,13 @@ const FolderEntry* FindPlain(const std::vector<FolderEntry>& entries, std::strin
   return Find(entries, {FoldedName(name, TextEncoding::Utf8)}, isFolder);
 }
 
+// A listing of a few names, as most texture folders are, is searched name
+// by name: an index of its own would cost more than it saves, and an AI
+// package's aircraft holds thousands of such folders.
+constexpr std::size_t kIndexedFrom = 16;
+
 Listing::Listing(std::vector<FolderEntry> entries) : entries_(std::move(entries)) {
+  if (entries_.size() < kIndexedFrom) return;
   byName_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Firsts& firsts = byName_[FoldedName(entries_[i].name, ClassifyText(entries_[i].name))];
@@ -222,6 +228,7 @@ Listing::Listing(std::vector<FolderEntry> entries) : entries_(std::move(entries)
 }
 
 const FolderEntry* Listing::Find(const std::vector<std::u32string>& sought, bool isFolder) const {
+  if (entries_.size() < kIndexedFrom) return check_rules::Find(entries_, sought, isFolder);
   std::size_t first = SIZE_MAX;
   for (const std::u32string& name : sought)
     if (const auto found = byName_.find(name); found != byName_.end())
@@ -236,6 +243,17 @@ const Listing* Listings::Of(const std::string& folder) {
     if (ListFolder(folder.c_str(), entries)) at->second = std::make_unique<Listing>(std::move(entries));
   }
   return at->second.get();
+}
+
+bool LiveryIniIn(Listings& listings, const std::string& folder, std::string& ini) {
+  const Listing* listing = listings.Of(folder);
+  std::string spelled = "livery.ini";
+  // A folder that cannot be listed may still give its file by name.
+  if (listing != nullptr && SpellingIn(listing->Entries(), "livery.ini", spelled) == Spelling::Absent)
+    return false;
+  ini = Joined(folder, spelled);
+  FileSnapshot stands{};
+  return SnapshotFile(ini.c_str(), stands);
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {
@@ -1306,15 +1324,16 @@ int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::stri
     }
   }
   RepairResult repair;
+  ListingsByAircraft listed;
   if (diff || fix) {
-    repair = Repair(folders, fix ? RepairMode::Fix : RepairMode::Diff, unsafe, out);
+    repair = Repair(folders, fix ? RepairMode::Fix : RepairMode::Diff, unsafe, out, listed);
     // What remains: with --diff, in the files as a fix would leave them.
     out += fix ? "check: what remains after the fixes:\n" : "check: what would remain after the fixes:\n";
   }
   Counts counts;
   counts.errors = repair.errors;
   LastLiveryVerdict() = LiveryVerdict{};
-  for (const std::string& folder : folders) CheckScope(folder, verbose, out, counts);
+  for (const std::string& folder : folders) CheckScope(folder, verbose, out, counts, listed);
   if (ownFolder && !diff && !fix) out = Verdict(counts) + out;
   out += "check: " + Counted(counts.errors, "error") + ", " + Counted(counts.warnings, "warning") + "\n";
   if ((diff || fix) && !unsafe)

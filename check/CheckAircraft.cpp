@@ -312,7 +312,7 @@ void CheckPacked(const std::string& folder, const FolderEntry& file, Findings& f
 // no entry names, and the liveries in its folder; the counts into tally.
 // Gives aircraft.cfg's path as its user knows it.
 std::string CheckAircraft(const std::string& folder, const std::vector<FolderEntry>& listing, Titles& titles,
-                          Findings& findings, Tally& tally) {
+                          Findings& findings, Tally& tally, Listings listings) {
   std::string spelled;
   const Spelling spelling = SpellingIn(listing, "aircraft.cfg", spelled);
   const Opened aircraft = Open(Joined(folder, spelled));
@@ -353,15 +353,14 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
       for (std::size_t k = 0; k < std::size(kLoadKeys); ++k)
         if (EqualsNoCase(key.name, kLoadKeys[k]) && values.lines[k] == headerLine) {
           values.lines[k] = profile->LineAt(key.at);
-          values.values[k] =
-              std::string(SimulatorValue(profile->Read(section, kLoadKeys[k]).substr(0, kReadLimit)));
+          // The first line of the key is the one a read finds.
+          values.values[k] = std::string(SimulatorValue(key.value.substr(0, kReadLimit)));
         }
     }
     read.push_back(std::move(values));
   }
   const Listing folded(listing);
   Present present{folded, aircraft.encoding, {}};
-  Listings listings;
   FolderUse use;
   CheckEntryFolders(folder, aircraft, read, present, listings, use, findings);
   CheckTitles(aircraft, entries, titles, findings);
@@ -386,9 +385,8 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
         named.insert(found->name);
   for (const FolderEntry* entry : beside) {
     const std::string path = Joined(folder, entry->name);
-    std::string ini = Joined(path, "livery.ini");
-    FileSnapshot stands{};
-    if (FindSpelling(ini) != Spelling::Absent && SnapshotFile(ini.c_str(), stands)) {
+    std::string ini;
+    if (LiveryIniIn(listings, path, ini)) {
       // A livery's own folder that no entry names yet: its textures as
       // setup's entries would find them.
       const bool isTexture = entry->name.size() > 8 && EqualsNoCase(entry->name.substr(0, 8), "texture.");
@@ -458,7 +456,22 @@ std::vector<std::string> AircraftBelow(const std::string& folder) {
   return aircraft;
 }
 
-void CheckScope(const std::string& folder, bool verbose, std::string& out, Counts& counts) {
+namespace {
+
+// The listings made of folder's folders before, if any: taken out of
+// listed, whose memory they leave with the aircraft.
+Listings TakeListings(ListingsByAircraft& listed, const std::string& folder) {
+  const auto found = listed.find(folder);
+  if (found == listed.end()) return Listings();
+  Listings listings = std::move(found->second);
+  listed.erase(found);
+  return listings;
+}
+
+}  // namespace
+
+void CheckScope(const std::string& folder, bool verbose, std::string& out, Counts& counts,
+                ListingsByAircraft& listed) {
   std::vector<FolderEntry> listing;
   std::string spelled;
   if (!ListFolder(folder.c_str(), listing) || SpellingIn(listing, "livery.ini", spelled) != Spelling::Absent)
@@ -468,7 +481,7 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
     Counts own;
     Findings findings{out, own};
     Tally tally;
-    const std::string file = CheckAircraft(folder, listing, titles, findings, tally);
+    const std::string file = CheckAircraft(folder, listing, titles, findings, tally, TakeListings(listed, folder));
     Print(out, CountsLine(file, tally, own));
     counts.errors += own.errors;
     counts.warnings += own.warnings;
@@ -508,7 +521,7 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
     Counts own;
     Findings findings{found, own};
     Tally tally;
-    const std::string file = CheckAircraft(path, held, titles, findings, tally);
+    const std::string file = CheckAircraft(path, held, titles, findings, tally, TakeListings(listed, path));
     total.read += tally.read;
     total.neverShown += tally.neverShown;
     if (found.empty()) continue;

@@ -13,13 +13,15 @@
 
 #include "CheckRules.h"
 
-// The findings about folder, in the scope that it holds, into out, one a
-// line, then the counts of an aircraft or of a folder of aircraft; counts
-// grows by the errors and warnings found.
 // The aircraft's folders below a folder of aircraft, as CheckScope finds
 // them through the simulator's object folders: each once.
 std::vector<std::string> AircraftBelow(const std::string& folder);
 
-void CheckScope(const std::string& folder, bool verbose, std::string& out, check_rules::Counts& counts);
+// The findings about folder, in the scope that it holds, into out, one a
+// line, then the counts of an aircraft or of a folder of aircraft; counts
+// grows by the errors and warnings found. An aircraft's listings in listed
+// are taken from there instead of listing its folders again.
+void CheckScope(const std::string& folder, bool verbose, std::string& out, check_rules::Counts& counts,
+                check_rules::ListingsByAircraft& listed);
 
 #endif

@@ -177,6 +177,16 @@ class Listings {
   std::unordered_map<std::string, std::unique_ptr<Listing>> held_;
 };
 
+// Whether folder, as listings holds it, holds a livery.ini that can be
+// read: its path, in its own spelling, into ini.
+bool LiveryIniIn(Listings& listings, const std::string& folder, std::string& ini);
+
+// The listings of the folders in each aircraft's folder, by the aircraft's
+// folder: made by check --fix as it looks for liveries, and handed on to
+// the report of what remains, so that no folder is listed twice. The
+// aircraft's own folder is never among them, as a fix writes into it.
+using ListingsByAircraft = std::unordered_map<std::string, Listings>;
+
 // A profile file opened through the program's own layer, as setup's run
 // opens it: read once, whole, and laid out from what the layer holds.
 struct Opened {

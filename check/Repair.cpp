@@ -113,6 +113,7 @@ struct Plan {
   std::vector<std::pair<int, int>> gap;               // entries past the gap: number, new number
   std::vector<std::pair<std::size_t, int>> repeated;  // a second header, and its new number
   std::vector<int> repeatedOld;                       // its number as given
+  bool unsafeMayDiffer = false;  // an orphan or a second header: a plan with --unsafe-fixes may differ
   int UnsafeCount() const { return static_cast<int>(orphans.size() + repeated.size()); }
 };
 
@@ -135,14 +136,24 @@ class AircraftRepair {
         },
         false);
 
-    if (unsafe)
-      for (const Entry& entry : entries) {
-        const std::string texture(
-            SimulatorValue(profile_.Read(EntrySectionName(entry.number), "texture").substr(0, kReadLimit)));
-        if (texture.empty() || IsPath(texture) || HasFolder(FolderFor("texture", texture))) continue;
-        plan.orphans.push_back(entry.number);
-        plan.orphanFolders.push_back(FolderFor("texture", texture));
-      }
+    // Orphans are looked for without --unsafe-fixes too, to tell whether
+    // a plan with it could differ.
+    std::vector<int> orphans;
+    std::vector<std::string> orphanFolders;
+    for (const Entry& entry : entries) {
+      const std::string texture(
+          SimulatorValue(profile_.Read(EntrySectionName(entry.number), "texture").substr(0, kReadLimit)));
+      if (texture.empty() || IsPath(texture) || HasFolder(FolderFor("texture", texture))) continue;
+      orphans.push_back(entry.number);
+      orphanFolders.push_back(FolderFor("texture", texture));
+    }
+    plan.unsafeMayDiffer =
+        !orphans.empty() ||
+        std::any_of(headers.begin(), headers.end(), [](const EntryHeader& header) { return !header.first; });
+    if (unsafe) {
+      plan.orphans = std::move(orphans);
+      plan.orphanFolders = std::move(orphanFolders);
+    }
     const int shownCount = firstFree - static_cast<int>(plan.orphans.size());
 
     // The titles shown here once the orphans are gone, beside the scope's.
@@ -155,11 +166,15 @@ class AircraftRepair {
     // The entries past the gap, by number: renumbered from the first free
     // number on, unless one of them is itself an error or a section without
     // a title stands in their way.
-    std::vector<const EntryHeader*> past;
+    std::vector<std::pair<const EntryHeader*, Hidden>> past;
     bool untitled = false;
     for (const EntryHeader& header : headers) {
       if (!header.first || header.number < firstFree) continue;
-      if (header.number == firstFree || profile_.Read(EntrySectionName(header.number), "title").empty()) {
+      const std::vector<ProfileFile::KeyLine> keys = profile_.KeysOf(EntrySectionName(header.number));
+      const auto title = std::find_if(keys.begin(), keys.end(), [](const ProfileFile::KeyLine& key) {
+        return EqualsNoCase(key.name, "title");
+      });
+      if (header.number == firstFree || title == keys.end() || title->value.empty()) {
         untitled = true;
         if (say && job_.whole)
           say->Add(kNote, shown_, profile_.LineAt(header.at),
@@ -168,17 +183,16 @@ class AircraftRepair {
                        "remove it");
         continue;
       }
-      past.push_back(&header);
+      past.emplace_back(&header, HiddenOf(keys));
     }
     std::sort(past.begin(), past.end(),
-              [](const EntryHeader* a, const EntryHeader* b) { return a->number < b->number; });
+              [](const auto& a, const auto& b) { return a.first->number < b.first->number; });
     bool gapClosed = past.empty();
     if (job_.whole && !past.empty() && !untitled) {
       bool broken = false;
       int number = shownCount;
       std::vector<std::pair<int, int>> gap;
-      for (const EntryHeader* header : past) {
-        const Hidden hidden = HiddenOf(profile_.KeysOf(EntrySectionName(header->number)));
+      for (const auto& [header, hidden] : past) {
         const std::string why = WhyBroken(hidden, titles, number);
         if (!why.empty()) {
           broken = true;
@@ -376,7 +390,8 @@ std::string BackupName(const std::string& file) {
 
 class Repairer {
  public:
-  Repairer(RepairMode mode, bool unsafe, std::string& out) : mode_(mode), unsafe_(unsafe), out_(out) {}
+  Repairer(RepairMode mode, bool unsafe, std::string& out, ListingsByAircraft& listed)
+      : mode_(mode), unsafe_(unsafe), out_(out), listed_(listed) {}
 
   void Scope(const std::string& folder) {
     std::vector<FolderEntry> listing;
@@ -414,7 +429,8 @@ class Repairer {
   RepairResult result;
 
  private:
-  static Job AircraftJob(const std::string& folder) {
+  Job AircraftJob(const std::string& folder) {
+    Listings& listings = listed_[folder];
     Job job;
     job.folder = folder;
     std::vector<FolderEntry> listing;
@@ -425,10 +441,8 @@ class Repairer {
     for (const FolderEntry& entry : listing) {
       if (!entry.isFolder) continue;
       const std::string path = Joined(folder, entry.name);
-      std::string ini = Joined(path, "livery.ini");
-      FileSnapshot stands{};
-      if (FindSpelling(ini) != Spelling::Absent && SnapshotFile(ini.c_str(), stands))
-        job.liveries.push_back(path);
+      std::string ini;
+      if (LiveryIniIn(listings, path, ini)) job.liveries.push_back(path);
     }
     return job;
   }
@@ -477,7 +491,7 @@ class Repairer {
     Findings say{notes_, counts_};
     AircraftRepair repair(job, profile, encoding, listing, shown, scope);
     const Plan plan = repair.Make(unsafe_, &say);
-    if (!unsafe_) result.unsafeLeft += repair.Make(true, nullptr).UnsafeCount();
+    if (!unsafe_ && plan.unsafeMayDiffer) result.unsafeLeft += repair.Make(true, nullptr).UnsafeCount();
 
     std::vector<Fixed> fixed;
     bool edited = true;
@@ -539,21 +553,32 @@ class Repairer {
     }
 
     std::deque<std::string> formed;
-    FileEdit edit = DiffOfEdit(profile.Given(), profile.Pieces(formed), shown);
-    if (!edit.diff.empty()) {
-      ++result.changed;
-      if (mode_ == RepairMode::Diff) {
+    const std::vector<std::string_view> pieces = profile.Pieces(formed);
+    if (mode_ == RepairMode::Diff) {
+      FileEdit edit = DiffOfEdit(profile.Given(), pieces, shown);
+      if (!edit.diff.empty()) {
+        ++result.changed;
         out_ += edit.diff;
         Stage(job.path, std::move(edit.after));
-      } else {
-        Commit(job, shown, profile, edit, fixed);
+      }
+    } else {
+      // --fix shows no diff: the file after is all it needs, for the lines
+      // it names.
+      std::string after;
+      std::size_t size = 0;
+      for (const std::string_view piece : pieces) size += piece.size();
+      after.reserve(size);
+      for (const std::string_view piece : pieces) after.append(piece);
+      if (after != profile.Given()) {
+        ++result.changed;
+        Commit(job, shown, profile, after, fixed);
       }
     }
     out_ += notes_;
     notes_.clear();
   }
 
-  void Commit(const Job& job, const std::string& shown, const ProfileFile& profile, const FileEdit& edit,
+  void Commit(const Job& job, const std::string& shown, const ProfileFile& profile, const std::string& edited,
               const std::vector<Fixed>& fixed) {
     const char* path = job.path.c_str();
     const std::string backup = BackupName(job.path);
@@ -566,7 +591,7 @@ class Repairer {
       return Fail(shown, status,
                   status == ProfileStatus::Stranded ? " (" + PlainPath(OldContentsOf(path)) + ")" : "");
     }
-    const ProfileFile after(edit.after);
+    const ProfileFile after(edited);
     for (const Fixed& line : fixed) {
       const std::size_t at = line.section.empty() ? line.line : after.LineAt(after.HeaderOf(line.section));
       Print(out_, shown + ":" + std::to_string(at) + ": fixed: " + line.text);
@@ -577,14 +602,16 @@ class Repairer {
   RepairMode mode_;
   bool unsafe_;
   std::string& out_;
+  ListingsByAircraft& listed_;
   std::string notes_;  // what was not fixed, after the file's diff or fixes
   Counts counts_;
 };
 
 }  // namespace
 
-RepairResult Repair(const std::vector<std::string>& folders, RepairMode mode, bool unsafe, std::string& out) {
-  Repairer repairer(mode, unsafe, out);
+RepairResult Repair(const std::vector<std::string>& folders, RepairMode mode, bool unsafe, std::string& out,
+                    ListingsByAircraft& listed) {
+  Repairer repairer(mode, unsafe, out, listed);
   for (const std::string& folder : folders) repairer.Scope(folder);
   return repairer.result;
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "CheckRules.h"
+
 enum class RepairMode { Diff, Fix };
 
 struct RepairResult {
@@ -33,6 +35,9 @@ struct RepairResult {
 // (every fix), a folder of aircraft (each aircraft's file on its own, titles
 // across all of them). The diffs, the fixes and what was not fixed go into
 // out; a file that could not be written is said there, as an error.
-RepairResult Repair(const std::vector<std::string>& folders, RepairMode mode, bool unsafe, std::string& out);
+// The listings of each aircraft's folders, made as the liveries are looked
+// for, go into listed for the report of what remains.
+RepairResult Repair(const std::vector<std::string>& folders, RepairMode mode, bool unsafe, std::string& out,
+                    check_rules::ListingsByAircraft& listed);
 
 #endif
