@@ -350,4 +350,19 @@ void ExpectRepairs(const Program& program, const RepairCase& c,
   const Printed checked = RunCheck(program, {pathOf(target)}, c.asAnotherUser);
   for (const std::string& text : c.gone)
     EXPECT_EQ(checked.out.find(text), std::string::npos) << text << "\n" << checked.out;
+  // What --fix reports as remaining is what check finds in the tree it left
+  // (the folders --fix listed before it wrote are not looked at again),
+  // but for the totals, which count the files --fix could not write.
+  const std::string remains = "check: what remains after the fixes:\n";
+  const std::size_t from = fix.out.find(remains);
+  ASSERT_NE(from, std::string::npos) << fix.out;
+  const auto findings = [](std::string text) {
+    for (std::size_t last; !text.empty(); text.erase(last)) {
+      last = text.rfind('\n', text.size() - 2);
+      last = last == std::string::npos ? 0 : last + 1;
+      if (text.compare(last, 7, "check: ") != 0) break;
+    }
+    return text;
+  };
+  EXPECT_EQ(findings(fix.out.substr(from + remains.size())), findings(checked.out)) << fix.out;
 }
