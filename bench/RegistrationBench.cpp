@@ -228,19 +228,22 @@ int main(int argc, char** argv) {
     }
   }
 
-  // check --fix on an aircraft of an AI package's shape at 100,000 entries
-  // (every entry with the keys of the first table's, its own texture folder
-  // with an image, and the aircraft's one flight model and model), with
-  // [fltsim.1] taken out, so that the fix renumbers every entry after it;
-  // beside setup's run and the durable copy on the same file. --fix keeps
-  // the file as it was beside it as a backup (written whole and flushed)
-  // and then commits the new file as setup does: it writes the file twice,
-  // where the durable copy writes it once. Its aim is the durable copy's
-  // time at most; the table shows what it takes. Then check alone on the
-  // file as --fix leaves it, which --fix runs after its fixes to say what
-  // remains. A gap is closed only where no entry that it brings into the
-  // simulator's list is broken: here none is, and check finds nothing (0).
-  {
+  // check --fix closing a gap near the start of 100,000 entries (every
+  // entry with the keys of the first table's, a texture folder and the
+  // aircraft's one flight model and model), with [fltsim.1] taken out, so
+  // that the fix renumbers every entry after it; beside setup's run and the
+  // durable copy on the same file. Two shapes: an AI package's, every entry
+  // with a texture folder of its own that holds an image, and entries that
+  // share 100 texture folders, where the file is most of the work. --fix
+  // keeps the file as it was beside it as a backup (written whole and
+  // flushed) and then commits the new file as setup does: it writes the
+  // file twice, where the durable copy writes it once. Its aim is the
+  // durable copy's time at most; the table shows what it takes. Then check
+  // alone on the file as --fix leaves it: --fix ends with the same look at
+  // the aircraft, to say what remains. A gap is closed only where no entry
+  // that it brings into the simulator's list is broken: here none is, and
+  // check finds nothing (0).
+  for (const int textureFolders : {100000, 100}) {
     constexpr int kGapEntries = 100000;
     constexpr int kGapRounds = 5;
     const fs::path gapped = folder / "gapped.cfg";
@@ -251,15 +254,19 @@ int main(int argc, char** argv) {
     WriteFile(renumbered / "Jet.air", "flight model");
     WriteFile(renumbered / "model" / "model.cfg", "[models]\r\nnormal=Jet\r\n");
     WriteFile(renumbered / "model" / "Jet.mdl", "model");
+    for (int n = 0; n < textureFolders; ++n) {
+      const fs::path texture = renumbered / ("texture." + std::to_string(n));
+      fs::create_directory(texture);
+      WriteFile(texture / "Jet_T.dds", "texture");
+    }
     {
       std::string text = "[General]\r\natc_type=JET\r\natc_model=EJ1\r\n\r\n";
       for (int n = 0; n < kGapEntries; ++n) {
-        const std::string number = std::to_string(n);
-        fs::create_directory(renumbered / ("texture." + number));
-        WriteFile(renumbered / ("texture." + number) / "Jet_T.dds", "texture");
         if (n == 1) continue;
+        const std::string number = std::to_string(n);
         text += "[fltsim." + number + "]\r\ntitle=Example Jet livery " + number +
-                "\r\nsim=Jet\r\nmodel=\r\npanel=\r\nsound=\r\ntexture=" + number + "\r\n";
+                "\r\nsim=Jet\r\nmodel=\r\npanel=\r\nsound=\r\ntexture=" + std::to_string(n % textureFolders) +
+                "\r\n";
         for (const std::string key : LiveryKeyTable)
           if (key.rfind("ui_", 0) == 0 || key.rfind("atc_", 0) == 0 || key.rfind("kb_", 0) == 0 ||
               key == "description" || key == "visual_damage")
@@ -313,9 +320,11 @@ int main(int argc, char** argv) {
     const double size = static_cast<double>(fs::file_size(gapped));
     const double copy = Median(copies);
     std::printf(
-        "\n| run, on %d entries with [fltsim.1] missing | file size | time (ms) | run / copy | peak memory "
+        "\n| run, on %d entries with [fltsim.1] missing, %s | file size | time (ms) | run / copy | peak memory "
         "| limit 3 x size + 8 MB |\n",
-        kGapEntries);
+        kGapEntries,
+        textureFolders == kGapEntries ? "each with a texture folder of its own"
+                                      : ("sharing " + std::to_string(textureFolders) + " texture folders").c_str());
     std::printf("|---|---:|---:|---:|---:|---:|\n");
     const auto row = [&](const char* what, double seconds, long peak) {
       std::printf("| %s | %.1f MB | %.1f | %.2f | %.1f MB | %.1f MB |\n", what, size / 1e6, seconds * 1e3,
