@@ -8,8 +8,8 @@
 // aircraft, which changes nothing and only reads; uninstall taking the
 // livery out of the middle, so that half of the entries move down; and
 // check, which only reads. Then check --fix closing a gap near the start of
-// the file at 100,000 entries, beside setup and the durable copy on the
-// same file. Then check on hostile shapes of both files, each
+// the file at 100,000 entries, on two shapes, beside setup and the durable
+// copy on the same file. Then check on hostile shapes of both files, each
 // at two sizes, to show that its time grows as the input does; and check on
 // a simulator's folder of 1,000 aircraft, and of half as many.
 // All run as processes of their own, each linked alike. The figures of the

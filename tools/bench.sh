@@ -4,8 +4,8 @@
 # that finds the livery registered already, of uninstall taking it out of
 # the middle and of check, each beside the time of reading the same file
 # once, of mapping it once and of a durable copy of it; then check --fix
-# closing a gap near the start of the file at 100,000 entries, beside setup
-# and the durable copy on the same file; then check on hostile shapes, on
+# closing a gap near the start of the file at 100,000 entries, on two
+# shapes, beside setup and the durable copy on the same file; then check on hostile shapes, on
 # entries that each have a texture folder of their own, and on a
 # simulator's folder of 1,000 aircraft and on the half of them that are
 # airplanes. The first table is drawn as well, into
