@@ -247,12 +247,17 @@ const Listing* Listings::Of(const std::string& folder) {
 
 bool LiveryIniIn(Listings& listings, const std::string& folder, std::string& ini) {
   const Listing* listing = listings.Of(folder);
-  std::string spelled = "livery.ini";
+  std::string spelled;
   // A folder that cannot be listed may still give its file by name.
   if (listing != nullptr && SpellingIn(listing->Entries(), "livery.ini", spelled) == Spelling::Absent)
     return false;
-  ini = Joined(folder, spelled);
+  // The name as setup opens it first, as the programs find it (on Windows
+  // in any case); else the folder's own spelling.
+  ini = Joined(folder, "livery.ini");
   FileSnapshot stands{};
+  if (SnapshotFile(ini.c_str(), stands)) return true;
+  if (listing == nullptr) return false;
+  ini = Joined(folder, spelled);
   return SnapshotFile(ini.c_str(), stands);
 }
 
