@@ -195,6 +195,17 @@ const std::vector<AircraftCase>& AircraftCases() {
         "{jetcfg}: 2 entries read, 0 never shown, 0 errors, 0 warnings"},
        0,
        0},
+      {"a livery not registered, its livery.ini spelled LIVERY.INI",
+       [](TwoAircraft& s) {
+         const fs::path livery = s.AddLivery();
+         fs::rename(livery / "livery.ini", livery / "LIVERY.INI");
+       },
+       "{jet}",
+       {"{jet}/texture.Red/LIVERY.INI: note: the livery in texture.Red is not registered: no entry of "
+        "aircraft.cfg carries its titles; start setup in texture.Red",
+        "{jetcfg}: 2 entries read, 0 never shown, 0 errors, 0 warnings"},
+       0,
+       0},
       {"a livery registered",
        [](TwoAircraft& s) {
          s.AddLivery();
