@@ -516,23 +516,29 @@ std::vector<std::size_t> ProfileFile::HeadersOf(std::string_view section) const 
 }
 
 std::size_t ProfileFile::LineAt(std::size_t at) const {
-  if (at < countedTo_ && lineStarts_.empty()) {
-    lineStarts_.push_back(0);
-    for (std::size_t end = ContentEnd(bytes_, 0); end < bytes_.size();) {
-      lineStarts_.push_back(NextLine(bytes_, end));
-      end = ContentEnd(bytes_, lineStarts_.back());
-    }
+  const bool ahead = at >= countedTo_;
+  std::size_t from = countedTo_;
+  std::size_t line = countedLine_;
+  if (!ahead) {
+    const std::size_t mark =
+        static_cast<std::size_t>(std::upper_bound(lineMarks_.begin(), lineMarks_.end(), at) - lineMarks_.begin()) -
+        1;
+    from = lineMarks_[mark];
+    line = 1 + mark * kLineMark;
   }
-  if (!lineStarts_.empty())
-    return static_cast<std::size_t>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), at) -
-                                    lineStarts_.begin());
   for (;;) {
-    const std::size_t end = ContentEnd(bytes_, countedTo_);
+    const std::size_t end = ContentEnd(bytes_, from);
     const std::size_t next = NextLine(bytes_, end);
-    if (end >= at || next > at || next == countedTo_) return countedLine_;
-    countedTo_ = next;
-    ++countedLine_;
+    if (end >= at || next > at || next == from) break;
+    from = next;
+    ++line;
+    if (ahead && (line - 1) % kLineMark == 0) lineMarks_.push_back(from);
   }
+  if (ahead) {
+    countedTo_ = from;
+    countedLine_ = line;
+  }
+  return line;
 }
 
 std::size_t ProfileFile::HeaderOf(std::string_view section) const {

@@ -118,10 +118,10 @@ class ProfileFile {
   std::vector<std::size_t> HeadersOf(std::string_view section) const;
 
   // The number, from 1, of the line at offset at of the file as given.
-  // Counting goes on from the offset asked for last, so that asking in file
-  // order costs one pass in all; the first time an earlier offset is asked
-  // for, the starts of all lines are noted in one pass, and from then on
-  // each answer is a search among them.
+  // Counting goes on from the furthest offset asked for, so that asking in
+  // file order costs one pass in all; an earlier offset is counted to from
+  // the nearest of the line starts noted on the way, one every kLineMark
+  // lines.
   std::size_t LineAt(std::size_t at) const;
 
   // How many sections the file holds, a second of a name included: a bound
@@ -199,7 +199,11 @@ class ProfileFile {
   mutable std::size_t lastFound_ = 0;  // the section that FindSection found last
   mutable std::size_t countedTo_ = 0;  // LineAt's place: the offset counted to, and its line
   mutable std::size_t countedLine_ = 1;
-  mutable std::vector<std::size_t> lineStarts_;  // every line's first byte, once asked out of order
+  // The first byte of lines 1, 1 + kLineMark, 1 + 2 kLineMark, ... up to
+  // countedTo_, noted as the count passes them: an offset asked out of
+  // order is counted to from the mark before it.
+  static constexpr std::size_t kLineMark = 64;
+  mutable std::vector<std::size_t> lineMarks_{0};
 };
 
 #endif

@@ -2,7 +2,9 @@
 // other byte alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -378,6 +380,30 @@ TEST(TextConversion, TakesCodePage1252ToUtf8AndBack) {
   EXPECT_EQ(
       ConvertText("\xC0\x80|\xED\xA0\x80|\xF4\x90\x80\x80|\xC3", TextEncoding::Utf8, TextEncoding::CodePage),
       "??|???|????|?");
+}
+
+// Every offset's line, asked in file order, backwards and at random, as
+// check asks for a finding's line: it agrees with counting the line ends
+// before it, in a file of many lines ended every way, the last without.
+TEST(ProfileLines, EveryOffsetInAnyOrderAtTheLineCountingGives) {
+  std::string text;
+  const char* ends[] = {"\n", "\r\n", "\r", "\n\n"};
+  for (int i = 0; i < 700; ++i) text += "key" + std::to_string(i) + "=" + std::string(i % 5, 'v') + ends[i % 4];
+  text += "last";
+  std::vector<std::size_t> counted;
+  std::size_t line = 1;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    counted.push_back(line);
+    if (text[at] == '\n' || (text[at] == '\r' && text[at + 1] != '\n')) ++line;
+  }
+  std::vector<std::size_t> order(text.size());
+  for (std::size_t at = 0; at < order.size(); ++at) order[at] = at;
+  std::vector<std::vector<std::size_t>> orders = {order, {order.rbegin(), order.rend()}, order};
+  std::shuffle(orders[2].begin(), orders[2].end(), std::mt19937(7));
+  for (const std::vector<std::size_t>& asked : orders) {
+    const ProfileFile profile(text);
+    for (const std::size_t at : asked) ASSERT_EQ(profile.LineAt(at), counted[at]) << "offset " << at;
+  }
 }
 
 // The layout that check reports by: the sections and key lines that a read
