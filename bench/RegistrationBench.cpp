@@ -319,12 +319,13 @@ int main(int argc, char** argv) {
     }
     const double size = static_cast<double>(fs::file_size(gapped));
     const double copy = Median(copies);
+    const std::string shape = textureFolders == kGapEntries
+                                  ? "each with a texture folder of its own"
+                                  : "sharing " + std::to_string(textureFolders) + " texture folders";
     std::printf(
-        "\n| run, on %d entries with [fltsim.1] missing, %s | file size | time (ms) | run / copy | peak memory "
-        "| limit 3 x size + 8 MB |\n",
-        kGapEntries,
-        textureFolders == kGapEntries ? "each with a texture folder of its own"
-                                      : ("sharing " + std::to_string(textureFolders) + " texture folders").c_str());
+        "\n| run, on %d entries with [fltsim.1] missing, %s | file size | time (ms) | run / copy "
+        "| peak memory | limit 3 x size + 8 MB |\n",
+        kGapEntries, shape.c_str());
     std::printf("|---|---:|---:|---:|---:|---:|\n");
     const auto row = [&](const char* what, double seconds, long peak) {
       std::printf("| %s | %.1f MB | %.1f | %.2f | %.1f MB | %.1f MB |\n", what, size / 1e6, seconds * 1e3,

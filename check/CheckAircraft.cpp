@@ -481,7 +481,8 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
     Counts own;
     Findings findings{out, own};
     Tally tally;
-    const std::string file = CheckAircraft(folder, listing, titles, findings, tally, TakeListings(listed, folder));
+    const std::string file =
+        CheckAircraft(folder, listing, titles, findings, tally, TakeListings(listed, folder));
     Print(out, CountsLine(file, tally, own));
     counts.errors += own.errors;
     counts.warnings += own.warnings;

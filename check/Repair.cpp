@@ -388,6 +388,16 @@ std::string BackupName(const std::string& file) {
   }
 }
 
+// Whether an edit's pieces, put together, are the file as given.
+bool Unchanged(const std::vector<std::string_view>& pieces, std::string_view given) {
+  std::size_t at = 0;
+  for (const std::string_view piece : pieces) {
+    if (piece.size() > given.size() - at || given.substr(at, piece.size()) != piece) return false;
+    at += piece.size();
+  }
+  return at == given.size();
+}
+
 class Repairer {
  public:
   Repairer(RepairMode mode, bool unsafe, std::string& out, ListingsByAircraft& listed)
@@ -561,24 +571,17 @@ class Repairer {
         out_ += edit.diff;
         Stage(job.path, std::move(edit.after));
       }
-    } else {
-      // --fix shows no diff: the file after is all it needs, for the lines
-      // it names.
-      std::string after;
-      std::size_t size = 0;
-      for (const std::string_view piece : pieces) size += piece.size();
-      after.reserve(size);
-      for (const std::string_view piece : pieces) after.append(piece);
-      if (after != profile.Given()) {
-        ++result.changed;
-        Commit(job, shown, profile, after, fixed);
-      }
+    } else if (!Unchanged(pieces, profile.Given())) {
+      ++result.changed;
+      Commit(job, shown, profile, fixed);
     }
     out_ += notes_;
     notes_.clear();
   }
 
-  void Commit(const Job& job, const std::string& shown, const ProfileFile& profile, const std::string& edited,
+  // Keeps the file as it was beside it and commits the edit; profile, the
+  // file as it was, is let go once committed.
+  void Commit(const Job& job, const std::string& shown, const ProfileFile& profile,
               const std::vector<Fixed>& fixed) {
     const char* path = job.path.c_str();
     const std::string backup = BackupName(job.path);
@@ -591,10 +594,18 @@ class Repairer {
       return Fail(shown, status,
                   status == ProfileStatus::Stranded ? " (" + PlainPath(OldContentsOf(path)) + ")" : "");
     }
-    const ProfileFile after(edited);
+    // The lines of the fixes, in the file as committed, read back once the
+    // file as it was is let go: the run never holds both whole.
+    DiscardProfile(path);
+    const Opened committed = Open(job.path);
+    const Closing closing{committed};
+    const ProfileFile* after = committed.Profile();
     for (const Fixed& line : fixed) {
-      const std::size_t at = line.section.empty() ? line.line : after.LineAt(after.HeaderOf(line.section));
-      Print(out_, shown + ":" + std::to_string(at) + ": fixed: " + line.text);
+      // A removed entry at the line where it stood; none where the file
+      // could not be read back.
+      std::size_t at = line.line;
+      if (!line.section.empty()) at = after == nullptr ? 0 : after->LineAt(after->HeaderOf(line.section));
+      Print(out_, shown + (at == 0 ? std::string() : ":" + std::to_string(at)) + ": fixed: " + line.text);
     }
     Print(out_, shown + ": note: the file as it was is kept beside it, as " + PlainPath(backup));
   }

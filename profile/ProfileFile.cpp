@@ -521,7 +521,8 @@ std::size_t ProfileFile::LineAt(std::size_t at) const {
   std::size_t line = countedLine_;
   if (!ahead) {
     const std::size_t mark =
-        static_cast<std::size_t>(std::upper_bound(lineMarks_.begin(), lineMarks_.end(), at) - lineMarks_.begin()) -
+        static_cast<std::size_t>(std::upper_bound(lineMarks_.begin(), lineMarks_.end(), at) -
+                                 lineMarks_.begin()) -
         1;
     from = lineMarks_[mark];
     line = 1 + mark * kLineMark;

@@ -388,7 +388,8 @@ TEST(TextConversion, TakesCodePage1252ToUtf8AndBack) {
 TEST(ProfileLines, EveryOffsetInAnyOrderAtTheLineCountingGives) {
   std::string text;
   const char* ends[] = {"\n", "\r\n", "\r", "\n\n"};
-  for (int i = 0; i < 700; ++i) text += "key" + std::to_string(i) + "=" + std::string(i % 5, 'v') + ends[i % 4];
+  for (int i = 0; i < 700; ++i)
+    text += "key" + std::to_string(i) + "=" + std::string(i % 5, 'v') + ends[i % 4];
   text += "last";
   std::vector<std::size_t> counted;
   std::size_t line = 1;
