@@ -647,6 +647,12 @@ void CheckTextureFolder(const std::string& aircraftFolder, const FolderEntry& te
                    WhyNoImages(folder, held));
 }
 
+std::string OtherPaint(const std::string& said, const std::string& own, const std::string& theirs) {
+  return "'texture' is " + Quoted(said) + ", but this livery's images are in its own folder " + own +
+         ": the simulator would show it in the paint of " + theirs + "; did you mean texture=" + own.substr(8) +
+         "?";
+}
+
 // A model folder: its model.cfg and the model file that its normal= names,
 // each missing one a finding of severity, which says what would not load.
 void CheckModelFolder(const std::string& aircraftFolder, const FolderEntry& model, Severity severity,
@@ -775,11 +781,10 @@ void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& p
               ", not from here: name this folder " + textureFolder;
     findings.Add(kError, file, livery.LineOf("texture"), text);
   } else {
-    if (own != nullptr && own->name != textures->name && ownImages)
-      findings.Add(kWarning, file, livery.LineOf("texture"),
-                   "'texture' is " + Quoted(texture) + ", but this livery's images are in its own folder " +
-                       own->name + ": the simulator would show it in the paint of " + textures->name +
-                       "; did you mean texture=" + own->name.substr(8) + "?");
+    if (own != nullptr && own->name != textures->name && ownImages) {
+      findings.Add(kWarning, file, livery.LineOf("texture"), OtherPaint(texture, own->name, textures->name));
+      LastLiveryVerdict().otherPaint = true;
+    }
     CheckTextureFolder(livery.aircraftFolder, *textures, own != nullptr && own->name == textures->name,
                        {file, livery.LineOf("texture")}, listings, findings);
   }
@@ -1023,6 +1028,7 @@ void CheckOtherAircraft(const Opened& aircraft, const std::string& aircraftFolde
       for (const std::string& title : titles)
         if (EqualsNoCase(ConvertText(std::string(entry.title), other.encoding, aircraft.encoding),
                          SimulatorValue(title))) {
+          LastLiveryVerdict().titleElsewhere = true;
           findings.Add(kWarning, other.shown, HeaderLine(*profile, entry.number),
                        Header(entry.number) + " of this aircraft has the livery's title " +
                            Quoted(Shown(entry.title, other.encoding)) +
@@ -1098,7 +1104,20 @@ void CheckSetupWouldEnd(const Livery& livery, const VariantPlan (&plan)[kVariant
 }
 
 void CheckLivery(const std::string& folder, bool verbose, std::string& out, Counts& counts) {
-  Findings findings{out, counts};
+  // The livery's own counts, whose first error is its own, added to counts
+  // however the check ends.
+  struct Added {
+    Counts own;
+    Counts& to;
+    ~Added() {
+      to.errors += own.errors;
+      to.warnings += own.warnings;
+      if (to.firstError.empty()) to.firstError = own.firstError;
+      if (to.firstWarning.empty()) to.firstWarning = own.firstWarning;
+    }
+  } added{{}, counts};
+  Findings findings{out, added.own};
+  LastLiveryVerdict() = LiveryVerdict{};
   LastLiveryVerdict().checked = true;
   Livery livery;
   livery.folder = folder;
@@ -1162,6 +1181,7 @@ void CheckLivery(const std::string& folder, bool verbose, std::string& out, Coun
                 [&seen](int number, std::string_view title) { seen.See(number, title); });
     CheckEntries(livery.aircraft, seen, livery.Value("texture"), findings);
     CheckOtherAircraft(livery.aircraft, livery.aircraftFolder, titles, findings);
+    if (added.own.errors > 0) LastLiveryVerdict().fault = added.own.firstError;
     CheckSetupWouldEnd(livery, plan, findings);
     Preview(plan, titles, livery.aircraft, verbose, out);
     LiveryVerdict& verdict = LastLiveryVerdict();

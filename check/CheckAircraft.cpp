@@ -57,6 +57,29 @@ struct EntryValues {
   std::size_t lines[std::size(kLoadKeys)];
 };
 
+// An entry's values from its key lines, each at the line of the first,
+// the one a read finds (the header's where the key is absent); a value
+// longer than a read gives back said into findings.
+EntryValues ValuesOf(const Entry& entry, const ProfileFile& profile, std::size_t header,
+                     const std::vector<ProfileFile::KeyLine>& keys, const std::string& file, Findings& findings) {
+  EntryValues values{&entry, {}, {}};
+  const std::size_t headerLine = profile.LineAt(header);
+  for (std::size_t k = 0; k < std::size(kLoadKeys); ++k) values.lines[k] = headerLine;
+  for (const ProfileFile::KeyLine& key : keys) {
+    if (key.value.size() > kReadLimit)
+      findings.Add(kError, file, profile.LineAt(key.at),
+                   "the value of " + Quoted(key.name) + " in " + Header(entry.number) + " has " +
+                       std::to_string(key.value.size()) + " characters: a read gives back only its first " +
+                       std::to_string(kReadLimit));
+    for (std::size_t k = 0; k < std::size(kLoadKeys); ++k)
+      if (EqualsNoCase(key.name, kLoadKeys[k]) && values.lines[k] == headerLine) {
+        values.lines[k] = profile.LineAt(key.at);
+        values.values[k] = std::string(SimulatorValue(key.value.substr(0, kReadLimit)));
+      }
+  }
+  return values;
+}
+
 // The aircraft folder's listing, folded once, each name looked for once,
 // as Windows finds it without regard to case.
 struct Present {
@@ -83,23 +106,37 @@ struct FolderUse {
   std::set<std::string> reached;            // by a fallback of a texture.cfg, by name
 };
 
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && EqualsNoCase(text.substr(text.size() - end.size()), end);
+}
+
+// An entry as setup writes a livery's 2D-only one: its title and its model
+// each end in that variant's suffix.
+bool IsTwoDOnly(const EntryValues& entry) {
+  const Variant& twoD = VariantTable[1];
+  return EndsWithNoCase(SimulatorValue(entry.entry->title), twoD.title) &&
+         EndsWithNoCase(entry.values[kModel], twoD.model);
+}
+
 // Each entry's flight model, model, textures, panel and sound against the
 // aircraft's folder, at the entry's own lines. A folder that several
 // entries name is looked into once, at the first of them.
-void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
-                       const std::vector<EntryValues>& read, Present& present, Listings& listings,
-                       FolderUse& use, Findings& findings) {
-  const std::string& file = aircraft.shown;
-  std::set<const FolderEntry*>& lookedInto = use.lookedInto;
-  const auto shown = [&](const std::string& value) { return Quoted(Shown(value, aircraft.encoding)); };
-  // An aircraft whose entries lack a panel or sound folder all alike (many
-  // an AI aircraft has neither) works without it.
-  bool hasOne[2] = {false, false};
+// Whether an entry of read names a panel, and a sound, folder that stands:
+// an aircraft whose entries lack one all alike (many an AI aircraft has
+// neither) works without it.
+void NoteFoldersFound(const std::vector<EntryValues>& read, Present& present, bool (&hasOne)[2]) {
   for (const EntryValues& entry : read)
     for (const LoadKey key : {kPanel, kSound})
       if (!IsPath(entry.values[key]) && present.Get(FolderFor(kLoadKeys[key], entry.values[key]), true))
         hasOne[key - kPanel] = true;
+}
 
+void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
+                       const std::vector<EntryValues>& read, Present& present, Listings& listings,
+                       FolderUse& use, const bool (&hasOne)[2], Findings& findings) {
+  const std::string& file = aircraft.shown;
+  std::set<const FolderEntry*>& lookedInto = use.lookedInto;
+  const auto shown = [&](const std::string& value) { return Quoted(Shown(value, aircraft.encoding)); };
   for (const EntryValues& entry : read) {
     const std::string header = Header(entry.entry->number);
     const std::string& sim = entry.values[kSim];
@@ -110,16 +147,20 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
 
     const std::string& model = entry.values[kModel];
     if (!IsPath(model)) {
+      // setup's 2D-only entry names a model folder that most aircraft
+      // lack: a warning, as where its livery is checked.
+      const bool twoD = IsTwoDOnly(entry);
+      const Severity severity = twoD ? kWarning : kError;
+      const char* loads = twoD ? "the 2D-only entry would not load" : "the aircraft would not load";
       const std::string name = FolderFor("model", model);
       if (const FolderEntry* found = present.Get(name, true)) {
         if (lookedInto.insert(found).second)
-          CheckModelFolder(folder, *found, kError, "the aircraft would not load", {file, entry.lines[kModel]},
-                           findings);
+          CheckModelFolder(folder, *found, severity, loads, {file, entry.lines[kModel]}, findings);
       } else {
-        findings.Add(kError, file, entry.lines[kModel],
+        findings.Add(severity, file, entry.lines[kModel],
                      "'model' of " + header + " is " + shown(model) +
-                         ", but the aircraft's folder holds no folder " + Shown(name, aircraft.encoding) +
-                         ": the aircraft would not load");
+                         ", but the aircraft's folder holds no folder " + Shown(name, aircraft.encoding) + ": " +
+                         loads);
       }
     }
 
@@ -208,9 +249,36 @@ int CheckHeaders(const Opened& aircraft, int firstFree, Findings& findings) {
   return neverShown;
 }
 
+// A livery whose own folder texture.Y holds its images, but whose texture
+// names another folder that stands: it would wear that folder's paint,
+// said at its livery.ini as where the livery itself is checked.
+void CheckOwnPaint(const std::string& liveryFolder, const Opened& ini, const Opened& aircraft, Present& present,
+                   Listings& listings, Findings& findings) {
+  const std::string own = FileName(liveryFolder);
+  const Listing* held = listings.Of(liveryFolder);
+  if (own.size() <= 8 || !EqualsNoCase(own.substr(0, 8), "texture.") || held == nullptr ||
+      !HoldsImages(held->Entries()))
+    return;
+  const std::string sought(
+      SimulatorValue(AsReadBack(ReadLiveryValue(ini.path.c_str(), "texture", aircraft.path.c_str()))));
+  const FolderEntry* theirs = IsPath(sought) ? nullptr : present.Get(FolderFor("texture", sought), true);
+  if (theirs == nullptr || theirs->name == own) return;
+  const ProfileFile& profile = *ini.Profile();
+  std::size_t at = profile.HeaderOf(EntrySectionName(0));
+  std::string said;
+  for (const ProfileFile::KeyLine& key : profile.KeysOf(EntrySectionName(0)))
+    if (EqualsNoCase(key.name, "texture")) {
+      at = key.at;
+      said = Shown(SimulatorValue(AsReadBack(std::string(key.value))), ini.encoding);
+      break;
+    }
+  findings.Add(kWarning, ini.shown, profile.LineAt(at), OtherPaint(said, own, theirs->name));
+}
+
 // A livery's folder inside the aircraft's, held against setup's own plan:
 // not registered, registered, or registered with values that differ.
-void CheckRegistration(const std::string& liveryFolder, const Opened& aircraft, Findings& findings) {
+void CheckRegistration(const std::string& liveryFolder, const Opened& aircraft, Present& present,
+                       Listings& listings, Findings& findings) {
   std::string path = Joined(liveryFolder, "livery.ini");
   FindSpelling(path);
   const Opened ini = Open(path);
@@ -225,6 +293,7 @@ void CheckRegistration(const std::string& liveryFolder, const Opened& aircraft, 
                      "aircraft.cfg (check its folder for more)");
     return;
   }
+  CheckOwnPaint(liveryFolder, ini, aircraft, present, listings, findings);
   VariantPlan plan[kVariantCount];
   PlanEntries(ini.path.c_str(), aircraft.path.c_str(), plan);
   std::string registered;
@@ -341,28 +410,15 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
   read.reserve(entries.size());
   for (const Entry& entry : entries) {
     const std::string section = EntrySectionName(entry.number);
-    EntryValues values{&entry, {}, {}};
-    const std::size_t headerLine = profile->LineAt(profile->HeaderOf(section));
-    for (std::size_t k = 0; k < std::size(kLoadKeys); ++k) values.lines[k] = headerLine;
-    for (const ProfileFile::KeyLine& key : profile->KeysOf(section)) {
-      if (key.value.size() > kReadLimit)
-        findings.Add(kError, aircraft.shown, profile->LineAt(key.at),
-                     "the value of " + Quoted(key.name) + " in " + Header(entry.number) + " has " +
-                         std::to_string(key.value.size()) + " characters: a read gives back only its first " +
-                         std::to_string(kReadLimit));
-      for (std::size_t k = 0; k < std::size(kLoadKeys); ++k)
-        if (EqualsNoCase(key.name, kLoadKeys[k]) && values.lines[k] == headerLine) {
-          values.lines[k] = profile->LineAt(key.at);
-          // The first line of the key is the one a read finds.
-          values.values[k] = std::string(SimulatorValue(key.value.substr(0, kReadLimit)));
-        }
-    }
-    read.push_back(std::move(values));
+    read.push_back(ValuesOf(entry, *profile, profile->HeaderOf(section), profile->KeysOf(section),
+                            aircraft.shown, findings));
   }
   const Listing folded(listing);
   Present present{folded, aircraft.encoding, {}};
   FolderUse use;
-  CheckEntryFolders(folder, aircraft, read, present, listings, use, findings);
+  bool hasOne[2] = {false, false};
+  NoteFoldersFound(read, present, hasOne);
+  CheckEntryFolders(folder, aircraft, read, present, listings, use, hasOne, findings);
   CheckTitles(aircraft, entries, titles, findings);
   tally.neverShown = CheckHeaders(aircraft, firstFree, findings);
 
@@ -392,7 +448,7 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
       const bool isTexture = entry->name.size() > 8 && EqualsNoCase(entry->name.substr(0, 8), "texture.");
       if (isTexture && named.count(entry->name) == 0)
         CheckTextureFolder(folder, *entry, true, {PlainPath(ini), 0}, listings, findings);
-      CheckRegistration(path, aircraft, findings);
+      CheckRegistration(path, aircraft, present, listings, findings);
       continue;
     }
     if (named.count(entry->name) != 0 || use.reached.count(entry->name) != 0) continue;
@@ -454,6 +510,58 @@ std::vector<std::string> AircraftBelow(const std::string& folder) {
   bool objectFolder = false;
   FindAircraft(folder, 0, seen, aircraft, objectFolder, unsaid);
   return aircraft;
+}
+
+// The aircraft's folder as the entries listed now see it: the folders
+// they look into, and whether they find a panel and a sound folder.
+struct EntryRule::Held {
+  std::string folder;
+  const Opened& aircraft;
+  Listings& listings;
+  Present present;
+  FolderUse use;
+  bool hasOne[2] = {false, false};
+};
+
+EntryRule::EntryRule(const std::string& folder, const Opened& aircraft, const Listing& listing,
+                     Listings& listings)
+    : held_(new Held{folder, aircraft, listings, Present{listing, aircraft.encoding, {}}, {}}) {
+  const ProfileFile& profile = *aircraft.Profile();
+  int firstFree = 0;
+  for (const Entry& entry : EntriesRead(profile, firstFree)) {
+    const std::string section = EntrySectionName(entry.number);
+    EntryValues values{&entry, {}, {}};
+    for (std::size_t k = 0; k < std::size(kLoadKeys); ++k)
+      values.values[k] = std::string(SimulatorValue(profile.Read(section, kLoadKeys[k]).substr(0, kReadLimit)));
+    NoteFoldersFound({values}, held_->present, held_->hasOne);
+    for (const LoadKey key : {kModel, kTexture})
+      if (!IsPath(values.values[key]))
+        if (const FolderEntry* found = held_->present.Get(FolderFor(kLoadKeys[key], values.values[key]), true))
+          held_->use.lookedInto.insert(found);
+  }
+}
+
+EntryRule::~EntryRule() = default;
+
+std::string EntryRule::Fault(const std::vector<ProfileFile::KeyLine>& keys, std::size_t header, int number) {
+  const ProfileFile& profile = *held_->aircraft.Profile();
+  Entry entry{number, {}};
+  for (const ProfileFile::KeyLine& key : keys)
+    if (EqualsNoCase(key.name, "title")) {
+      entry.title = key.value;
+      break;
+    }
+  std::string said;
+  Counts counts;
+  Findings findings{said, counts};
+  const EntryValues values = ValuesOf(entry, profile, header, keys, held_->aircraft.shown, findings);
+  // Its own panel or sound folder is found for it alone: the entries
+  // listed now are not held against it.
+  bool hasOne[2] = {held_->hasOne[0], held_->hasOne[1]};
+  NoteFoldersFound({values}, held_->present, hasOne);
+  CheckEntryFolders(held_->folder, held_->aircraft, {values}, held_->present, held_->listings, held_->use,
+                    hasOne, findings);
+  return counts.firstError.empty() ? counts.firstWarning : counts.firstError;
 }
 
 namespace {

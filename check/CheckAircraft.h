@@ -8,6 +8,7 @@
 #ifndef CHECK_CHECK_AIRCRAFT_H
 #define CHECK_CHECK_AIRCRAFT_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,27 @@
 // The aircraft's folders below a folder of aircraft, as CheckScope finds
 // them through the simulator's object folders: each once.
 std::vector<std::string> AircraftBelow(const std::string& folder);
+
+// check's rules for the entries that a fix would bring into the
+// simulator's list, beside those it lists now: made once for an aircraft,
+// from its file as opened (aircraft), which stays open while the rule is
+// used; then each entry is held as check would hold it, once listed.
+class EntryRule {
+ public:
+  EntryRule(const std::string& folder, const check_rules::Opened& aircraft, const check_rules::Listing& listing,
+            check_rules::Listings& listings);
+  ~EntryRule();
+  // The first error, else the first warning, that check would say of the
+  // entry whose header and key lines are given, were it listed as number;
+  // empty where it would say none. A folder that an entry listed now, or
+  // one held here before, names is not looked into again: what check says
+  // of it is said already, or has kept a fix from being made already.
+  std::string Fault(const std::vector<ProfileFile::KeyLine>& keys, std::size_t header, int number);
+
+ private:
+  struct Held;
+  std::unique_ptr<Held> held_;
+};
 
 // The findings about folder, in the scope that it holds, into out, one a
 // line, then the counts of an aircraft or of a folder of aircraft; counts

@@ -31,7 +31,8 @@ constexpr const char* kSeverityWords[] = {"error", "warning", "note"};
 struct Counts {
   int errors = 0;
   int warnings = 0;
-  std::string firstError;  // the text of the first error said, for a verdict
+  std::string firstError;    // the text of the first error said, for a verdict
+  std::string firstWarning;  // and of the first warning
 };
 
 // What setup would make of the last livery checked, for the verdict that a
@@ -43,6 +44,13 @@ struct LiveryVerdict {
   bool changes = false;     // setup would change a value of an entry that stands
   std::string aircraft;     // aircraft.cfg, as shown
   int entries[2] = {0, 0};  // the entries setup would write or leave
+  // What keeps a fix from registering the livery, as check says it of the
+  // livery's folder: its first error (but setup's own ending, which the
+  // fix meets as setup would), the paint of another livery, a title that
+  // another aircraft shows.
+  std::string fault;
+  bool otherPaint = false;
+  bool titleElsewhere = false;
 };
 LiveryVerdict& LastLiveryVerdict();
 
@@ -63,6 +71,7 @@ struct Findings {
     if (line > 0) shown += ":" + std::to_string(line);
     Print(out, shown + ": " + kSeverityWords[severity] + ": " + text);
     if (severity == kError && counts.firstError.empty()) counts.firstError = text;
+    if (severity == kWarning && counts.firstWarning.empty()) counts.firstWarning = text;
     if (severity == kError) ++counts.errors;
     if (severity == kWarning) ++counts.warnings;
   }
@@ -240,6 +249,14 @@ using Reached = std::function<void(const std::string& name)>;
 void CheckTextureFolder(const std::string& aircraftFolder, const FolderEntry& texture, bool own,
                         const Place& at, Listings& listings, Findings& findings,
                         const Reached& reached = nullptr);
+
+// Whether a folder's entries hold an image that the simulator reads.
+bool HoldsImages(const std::vector<FolderEntry>& entries);
+
+// A livery whose own folder, own, holds its images, but whose texture
+// (said, as its livery.ini spells it) names theirs, another folder that
+// stands: it would wear that folder's paint. The same words in every scope.
+std::string OtherPaint(const std::string& said, const std::string& own, const std::string& theirs);
 
 // A model folder: its model.cfg and the model file that its normal= names,
 // each missing one a finding of severity, which says what would not load.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -88,16 +90,15 @@ struct EntryHeader {
 struct Hidden {
   std::string title;
   std::string texture;
-  std::string model;
 };
 
 Hidden HiddenOf(const std::vector<ProfileFile::KeyLine>& keys) {
   Hidden hidden;
-  bool seen[3] = {false, false, false};
+  bool seen[2] = {false, false};
   for (const ProfileFile::KeyLine& key : keys) {
-    constexpr const char* kNames[] = {"title", "texture", "model"};
-    std::string* values[] = {&hidden.title, &hidden.texture, &hidden.model};
-    for (int k = 0; k < 3; ++k)
+    constexpr const char* kNames[] = {"title", "texture"};
+    std::string* values[] = {&hidden.title, &hidden.texture};
+    for (int k = 0; k < 2; ++k)
       if (!seen[k] && EqualsNoCase(key.name, kNames[k])) {
         seen[k] = true;
         *values[k] = std::string(SimulatorValue(key.value.substr(0, kReadLimit)));
@@ -120,8 +121,15 @@ struct Plan {
 class AircraftRepair {
  public:
   AircraftRepair(const Job& job, const ProfileFile& profile, TextEncoding encoding, const Listing& listing,
-                 const std::string& shown, const ShownTitles& scope)
-      : job_(job), profile_(profile), encoding_(encoding), listing_(listing), shown_(shown), scope_(scope) {}
+                 const std::string& shown, const ShownTitles& scope, const Opened& aircraft, Listings& listings)
+      : job_(job),
+        profile_(profile),
+        encoding_(encoding),
+        listing_(listing),
+        shown_(shown),
+        scope_(scope),
+        aircraft_(aircraft),
+        listings_(listings) {}
 
   // The plan; what a fix will not do said into say, where given.
   Plan Make(bool unsafe, Findings* say) {
@@ -166,7 +174,11 @@ class AircraftRepair {
     // The entries past the gap, by number: renumbered from the first free
     // number on, unless one of them is itself an error or a section without
     // a title stands in their way.
-    std::vector<std::pair<const EntryHeader*, Hidden>> past;
+    struct Past {
+      Hidden hidden;
+      std::vector<ProfileFile::KeyLine> keys;
+    };
+    std::vector<std::pair<const EntryHeader*, Past>> past;
     bool untitled = false;
     for (const EntryHeader& header : headers) {
       if (!header.first || header.number < firstFree) continue;
@@ -183,7 +195,7 @@ class AircraftRepair {
                        "remove it");
         continue;
       }
-      past.emplace_back(&header, HiddenOf(keys));
+      past.emplace_back(&header, Past{HiddenOf(keys), keys});
     }
     std::sort(past.begin(), past.end(),
               [](const auto& a, const auto& b) { return a.first->number < b.first->number; });
@@ -193,7 +205,7 @@ class AircraftRepair {
       int number = shownCount;
       std::vector<std::pair<int, int>> gap;
       for (const auto& [header, hidden] : past) {
-        const std::string why = WhyBroken(hidden, titles, number);
+        const std::string why = WhyBroken(hidden.hidden, hidden.keys, header->at, header->number, titles, number);
         if (!why.empty()) {
           broken = true;
           if (say)
@@ -244,7 +256,7 @@ class AircraftRepair {
           }
           // used only grows, so the lowest free number never goes down.
           while (used.count(free) != 0) ++free;
-          const std::string why = WhyBroken(HiddenOf(section.keys), titles, free);
+          const std::string why = WhyBroken(HiddenOf(section.keys), section.keys, section.at, number, titles, free);
           if (!why.empty()) {
             if (say)
               say->Add(kNote, shown_, line,
@@ -259,9 +271,12 @@ class AircraftRepair {
     return plan;
   }
 
-  // Why an entry brought to light as number would itself be an error, the
-  // title then taken among titles; empty where it is none.
-  std::string WhyBroken(const Hidden& hidden, ShownTitles& titles, int number) const {
+  // Why an entry, given under header as given, brought to light as number
+  // would draw an error or a warning from check that it does not draw now,
+  // the title then taken among titles; empty where it would draw none.
+  // The rule that the gap and a second header share.
+  std::string WhyBroken(const Hidden& hidden, const std::vector<ProfileFile::KeyLine>& keys, std::size_t header,
+                        int given, ShownTitles& titles, int number) const {
     if (hidden.title.empty()) return "it has no title";
     const std::string title = Utf8Title(hidden.title, encoding_);
     const auto own = titles.find(title);
@@ -275,8 +290,9 @@ class AircraftRepair {
     if (!hidden.texture.empty() && !IsPath(hidden.texture) &&
         !HasFolder(FolderFor("texture", hidden.texture)))
       return "its texture folder " + Shown(FolderFor("texture", hidden.texture), encoding_) + " is missing";
-    if (!IsPath(hidden.model) && !HasFolder(FolderFor("model", hidden.model)))
-      return "its model folder " + Shown(FolderFor("model", hidden.model), encoding_) + " is missing";
+    if (!rule_) rule_ = std::make_unique<EntryRule>(job_.folder, aircraft_, listing_, listings_);
+    if (const std::string fault = rule_->Fault(keys, header, given); !fault.empty())
+      return "check would say of it: " + fault;
     titles.emplace(title, ShownTitle{shown_, number});
     return std::string();
   }
@@ -292,6 +308,11 @@ class AircraftRepair {
   const Listing& listing_;
   const std::string& shown_;
   const ShownTitles& scope_;
+  const Opened& aircraft_;
+  Listings& listings_;  // handed on to the report, with the folders the rule lists
+  // check's rules for an entry, made at the first entry that a fix would
+  // bring to light.
+  mutable std::unique_ptr<EntryRule> rule_;
 };
 
 // One line of what was fixed, at the line where the change now stands.
@@ -301,10 +322,70 @@ struct Fixed {
   std::string text;
 };
 
+// What check says of a livery's folder, as it would say it there, for the
+// fixes that would register the livery or bring it up to date.
+using LiveryFacts = std::unordered_map<std::string, LiveryVerdict>;
+
+// The liveries of job that setup would write to, each held as check holds
+// a livery's folder. aircraft.cfg is read for setup's plan alone and let
+// go before the repair opens it for writing; only the liveries with
+// something to write are checked, so that a folder of aircraft, where each
+// livery's titles are held against every aircraft, costs no more than one
+// check of each livery to be fixed.
+LiveryFacts FactsOf(const Job& job) {
+  LiveryFacts facts;
+  std::vector<std::string> writing;
+  {
+    const Opened aircraft = Open(job.path);
+    const Closing closing{aircraft};
+    if (aircraft.Profile() == nullptr) return facts;
+    for (const std::string& folder : job.liveries) {
+      std::string ini = Joined(folder, "livery.ini");
+      if (FindSpelling(ini) == Spelling::Several || OpenProfile(ini.c_str(), false) != ProfileStatus::Ok) {
+        DiscardProfile(ini.c_str());
+        continue;
+      }
+      VariantPlan plan[kVariantCount];
+      PlanEntries(ini.c_str(), aircraft.path.c_str(), plan);
+      DiscardProfile(ini.c_str());
+      if (std::any_of(std::begin(plan), std::end(plan), [](const VariantPlan& v) { return !v.writes.empty(); }))
+        writing.push_back(folder);
+    }
+  }
+  for (const std::string& folder : writing) {
+    std::string said;
+    Counts counts;
+    CheckLivery(folder, false, said, counts);
+    facts[folder] = LastLiveryVerdict();
+  }
+  return facts;
+}
+
+// The entries that writing new entries numbered written would bring into
+// the simulator's list besides them: those past a gap that they would
+// fill. profile as edited so far.
+std::vector<int> BroughtToLight(const ProfileFile& profile, const std::set<int>& written) {
+  int firstFree = 0;
+  EntriesRead(profile, firstFree);
+  std::vector<int> brought;
+  for (int number = firstFree;; ++number) {
+    if (written.count(number) != 0) continue;
+    if (SimulatorValue(profile.Read(EntrySectionName(number), "title")).empty()) break;
+    brought.push_back(number);
+  }
+  return brought;
+}
+
 // The liveries' registrations, each as setup would make it, in folder
-// order; false where a write was refused.
-bool RegisterLiveries(const Job& job, const Listing& listing, TextEncoding encoding,
-                      std::vector<Fixed>& fixed, Findings& findings) {
+// order; false where a write was refused. whyBrought tells why an entry
+// that a registration would bring to light must stay hidden. A livery that no entry carries
+// yet is registered only where register allows (the user named it, or
+// gave --unsafe-fixes); each entry that it would have written counts into
+// unregistered otherwise.
+bool RegisterLiveries(const Job& job, const LiveryFacts& facts, bool register_, const ShownTitles& scope,
+                      const std::string& shown, TextEncoding encoding,
+                      const std::function<std::string(int number)>& whyBrought, std::vector<Fixed>& fixed,
+                      int& unregistered, Findings& findings) {
   const char* aircraft = job.path.c_str();
   for (const std::string& folder : job.liveries) {
     std::string ini = Joined(folder, "livery.ini");
@@ -321,23 +402,26 @@ bool RegisterLiveries(const Job& job, const Listing& listing, TextEncoding encod
     std::string titles[kVariantCount];
     ReadVariantTitles(ini.c_str(), aircraft, titles);
     const std::string texture(SimulatorValue(AsReadBack(ReadLiveryValue(ini.c_str(), "texture", aircraft))));
-    if (AsReadBack(ReadLiveryValue(ini.c_str(), "title", aircraft)).empty()) {
-      findings.Add(kNote, shownIni, 0,
-                   "not fixed: the livery in " + name +
-                       " has no title, and setup would register it as ' Full' and ' 2D'; give it a title");
-      continue;
-    }
     VariantPlan plan[kVariantCount];
     PlanEntries(ini.c_str(), aircraft, plan);
     const bool writes =
         std::any_of(std::begin(plan), std::end(plan), [](const VariantPlan& v) { return !v.writes.empty(); });
     if (!writes) continue;
-    if (!texture.empty() && !IsPath(texture) &&
-        listing.Find(SoughtName(FolderFor("texture", texture), encoding), true) == nullptr) {
-      findings.Add(kNote, shownIni, 0,
-                   "not fixed: the livery in " + name + " names the texture folder " +
-                       Shown(FolderFor("texture", texture), encoding) +
-                       ", which the aircraft's folder lacks: its entries would show without textures");
+    const auto not_ = [&](const std::string& why) { findings.Add(kNote, shownIni, 0, "not fixed: " + why); };
+    if (AsReadBack(ReadLiveryValue(ini.c_str(), "title", aircraft)).empty()) {
+      not_("the livery in " + name + " has no title, and setup would register it as ' Full' and ' 2D'; give it "
+           "a title");
+      continue;
+    }
+    const auto fact = facts.find(folder);
+    if (fact == facts.end()) continue;  // nothing to write when its folder was checked: check says what stands
+    if (!fact->second.fault.empty()) {
+      not_("the livery in " + name + " would not show as it should: " + fact->second.fault);
+      continue;
+    }
+    if (fact->second.otherPaint) {
+      not_("the livery in " + name + " names the texture folder " + Shown(FolderFor("texture", texture), encoding) +
+           ", another livery's, and would show in its paint; set texture in its livery.ini");
       continue;
     }
     bool taken = false;
@@ -347,13 +431,47 @@ bool RegisterLiveries(const Job& job, const Listing& listing, TextEncoding encod
       const std::string theirs(SimulatorValue(ReadProfileString(aircraft, section.c_str(), "texture", "")));
       if (EqualsNoCase(theirs, texture)) continue;
       taken = true;
-      findings.Add(kNote, shownIni, 0,
-                   "not fixed: the livery in " + name + " has the title of " + Header(variant.entry) +
-                       ", whose 'texture' is " + Quoted(Shown(theirs, encoding)) +
-                       ": the title is another livery's; give this livery a title of its own");
+      not_("the livery in " + name + " has the title of " + Header(variant.entry) + ", whose 'texture' is " +
+           Quoted(Shown(theirs, encoding)) + ": the title is another livery's; give this livery a title of its own");
       break;
     }
     if (taken) continue;
+    // A title that another aircraft of the folder checked shows, or one
+    // beside the aircraft, as check says of the livery's folder.
+    const std::string* elsewhere = nullptr;
+    for (const std::string& title : titles) {
+      const auto other = scope.find(Utf8Title(SimulatorValue(title), encoding));
+      if (other != scope.end() && other->second.file != shown) elsewhere = &other->second.file;
+    }
+    if (elsewhere != nullptr || fact->second.titleElsewhere) {
+      not_("the livery in " + name + " has a title that another aircraft" +
+           (elsewhere != nullptr ? " (" + *elsewhere + ")" : std::string()) +
+           " shows, and the simulator would show only one of them; give this livery a title of its own");
+      continue;
+    }
+    const bool registered =
+        std::any_of(std::begin(plan), std::end(plan), [](const VariantPlan& v) { return v.inPlace; });
+    std::set<int> written;
+    for (const VariantPlan& variant : plan)
+      if (!variant.inPlace) written.insert(variant.entry);
+    // Entries past a gap that the new entries fill come to light with
+    // them: held as the gap's fix holds them.
+    std::string why;
+    int broken = -1;
+    for (const int number : BroughtToLight(*Layer::Profile(aircraft), written))
+      if (why = whyBrought(number); !why.empty()) {
+        broken = number;
+        break;
+      }
+    if (broken >= 0) {
+      not_("registering the livery in " + name + " would fill a gap and bring " + Header(broken) +
+           " into the simulator's list with it, but " + why + "; close the gap first");
+      continue;
+    }
+    if (!registered && !register_) {
+      unregistered += static_cast<int>(written.size());
+      continue;
+    }
     for (std::size_t v = 0; v < kVariantCount; ++v) {
       const VariantPlan& variant = plan[v];
       if (variant.writes.empty()) continue;
@@ -482,6 +600,7 @@ class Repairer {
                   "another run of setup, uninstall or check --fix worked on the file for longer than " +
                       std::to_string(kTurnWaitSeconds) + " seconds",
                   "wait for it to end, then run check --fix again");
+    const LiveryFacts facts = FactsOf(job);
     const ProfileStatus opened = OpenProfile(path, true);
     if (opened != ProfileStatus::Ok) {
       DiscardProfile(path);
@@ -499,7 +618,10 @@ class Repairer {
     const Listing listing(std::move(entries));
 
     Findings say{notes_, counts_};
-    AircraftRepair repair(job, profile, encoding, listing, shown, scope);
+    // check's rules for the entries that the gap or a second header would
+    // bring to light; the folders it lists are handed on to the report.
+    const Opened aircraft{job.path, shown, ProfileStatus::Ok, encoding};
+    AircraftRepair repair(job, profile, encoding, listing, shown, scope, aircraft, listed_[job.folder]);
     const Plan plan = repair.Make(unsafe_, &say);
     if (!unsafe_ && plan.unsafeMayDiffer) result.unsafeLeft += repair.Make(true, nullptr).UnsafeCount();
 
@@ -554,7 +676,23 @@ class Repairer {
       }
       edited = Layer::RenameProfileSectionsAt(renames, path);
     }
-    if (edited) edited = RegisterLiveries(job, listing, encoding, fixed, say);
+    // Registering a livery that no entry carries yet is asked for by
+    // naming its folder; on an aircraft it may undo an uninstall, and
+    // waits for --unsafe-fixes.
+    int unregistered = 0;
+    const auto whyBrought = [&](int number) {
+      ShownTitles titles;
+      int firstFree = 0;
+      for (const Entry& entry : EntriesRead(profile, firstFree))
+        titles.emplace(Utf8Title(entry.title, encoding), ShownTitle{shown, entry.number});
+      const std::string section = EntrySectionName(number);
+      const std::vector<ProfileFile::KeyLine> keys = profile.KeysOf(section);
+      return repair.WhyBroken(HiddenOf(keys), keys, profile.HeaderOf(section), number, titles, number);
+    };
+    if (edited)
+      edited = RegisterLiveries(job, facts, !job.whole || unsafe_, scope, shown, encoding, whyBrought, fixed,
+                                unregistered, say);
+    result.unsafeLeft += unregistered;
     if (!edited) {
       Fail(shown, WhyRefused(), "");
       out_ += notes_;

@@ -165,13 +165,98 @@ const std::vector<RepairCase>& RepairCases() {
        0,
        {"stays open: its texture folder texture.Gone is missing"},
        {}},
-      {"a livery not registered, registered as setup registers it",
+      {"a livery not registered, registered on the aircraft with --unsafe-fixes as setup registers it",
        std::string(kWhite) + kBlue + Green("[fltsim.2]"),
        [](Simulator& s) { s.AddLivery(s.jet); },
-       {"--fix"},
+       {"--fix", "--unsafe-fixes"},
        [](const Simulator& s) { return AsSetupLeavesIt(s.jet); },
        0,
        {"'Jet Red Full' of the livery in texture.Red registered in [fltsim.3], as setup registers it"},
+       {"is not registered"}},
+      // Registering may undo an uninstall: on an aircraft it is asked for.
+      {"a livery not registered is left so on the aircraft without --unsafe-fixes, and counted",
+       std::string(kWhite) + kBlue + Green("[fltsim.2]"),
+       [](Simulator& s) { s.AddLivery(s.jet); },
+       {"--fix"},
+       nullptr,
+       0,
+       {"check: --unsafe-fixes would make 2 more fixes"},
+       {}},
+      {"a gap whose hidden entry's flight model is missing stays open",
+       std::string(kWhite) + kBlue + Replaced(Green("[fltsim.3]"), "sim=Jet", "sim=Gone"),
+       nullptr,
+       {"--fix", "--unsafe-fixes"},
+       nullptr,
+       0,
+       {"not fixed: the gap before [fltsim.3] stays open: check would say of it: 'sim' of [fltsim.3] is 'Gone', "
+        "but the aircraft's folder holds no Gone.air"},
+       {}},
+      {"a gap whose hidden entry's model folder lacks model.cfg stays open",
+       std::string(kWhite) + kBlue + Replaced(Green("[fltsim.3]"), "model=", "model=Bare"),
+       [](Simulator& s) { fs::create_directory(s.jet / "model.Bare"); },
+       {"--fix", "--unsafe-fixes"},
+       nullptr,
+       0,
+       {"not fixed: the gap before [fltsim.3] stays open: check would say of it: the folder model.Bare holds no "
+        "model.cfg"},
+       {}},
+      // The livery would take the gap's number and bring the broken entry
+      // past it to light, which the gap's fix refused to do.
+      {"a livery that would fill a gap past which a broken entry hides is not registered",
+       std::string(kWhite) + kBlue + Green("[fltsim.2]") + "\n" + Green("[fltsim.4]", "Jet Gone", "Gone"),
+       [](Simulator& s) { s.AddLivery(s.jet); },
+       {"--fix", "--unsafe-fixes"},
+       nullptr,
+       0,
+       {"not fixed: registering the livery in texture.Red would fill a gap and bring [fltsim.4] into the "
+        "simulator's list with it, but its texture folder texture.Gone is missing; close the gap first"},
+       {}},
+      {"a livery that would fill a gap past which a broken entry hides is not registered from its folder",
+       std::string(kWhite) + kBlue + Green("[fltsim.2]") + "\n" + Green("[fltsim.4]", "Jet Gone", "Gone"),
+       [](Simulator& s) { s.AddLivery(s.jet); },
+       {"--fix"},
+       nullptr,
+       0,
+       {"not fixed: registering the livery in texture.Red would fill a gap and bring [fltsim.4]"},
+       {},
+       "livery"},
+      {"a livery whose texture names another livery's folder is not registered",
+       std::string(kWhite) + kBlue + Green("[fltsim.2]"),
+       [](Simulator& s) {
+         const fs::path livery = s.AddLivery(s.jet);
+         WriteFile(livery / "livery.ini", Replaced(ReadFile(livery / "livery.ini"), "texture=Red", "texture=Blue"));
+       },
+       {"--fix", "--unsafe-fixes"},
+       nullptr,
+       0,
+       {"not fixed: the livery in texture.Red names the texture folder texture.Blue, another livery's"},
+       {}},
+      {"a livery whose title another aircraft of the folder shows is not registered",
+       std::string(kWhite) + kBlue + Green("[fltsim.2]"),
+       [](Simulator& s) {
+         s.AddLivery(s.jet);
+         Simulator::MakeAircraft(s.prop, "[fltsim.0]\ntitle=Jet Red Full\nsim=Jet\nmodel=\ntexture=White\n");
+       },
+       {"--fix", "--unsafe-fixes"},
+       nullptr,
+       0,
+       {"not fixed: the livery in texture.Red has a title that another aircraft"},
+       {},
+       "planes"},
+      // Setup's 2D-only entry names a model folder most aircraft lack: a
+      // warning in every scope, so its registration ends 0.
+      {"a livery registered on an aircraft without a 2D model ends without an error",
+       std::string(kWhite) + kBlue + Green("[fltsim.2]"),
+       [](Simulator& s) {
+         s.AddLivery(s.jet);
+         fs::remove_all(s.jet / "model.2D");
+       },
+       {"--fix", "--unsafe-fixes"},
+       [](const Simulator& s) { return AsSetupLeavesIt(s.jet); },
+       0,
+       {"registered in [fltsim.4], as setup registers it",
+        "warning: 'model' of [fltsim.4] is '2D', but the aircraft's folder holds no folder model.2D: the 2D-only "
+        "entry would not load"},
        {"is not registered"}},
       {"a livery registered with older values, brought up to date as setup does",
        std::string(kWhite) + kBlue +
