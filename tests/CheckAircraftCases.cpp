@@ -238,6 +238,30 @@ const std::vector<AircraftCase>& AircraftCases() {
         "setup would add [fltsim.3]: start setup in texture.Red"},
        0,
        1},
+      // One fact, one severity: as where the livery's own folder is checked.
+      {"a livery whose texture names another livery's folder",
+       [](TwoAircraft& s) {
+         const fs::path livery = s.AddLivery();
+         WriteFile(livery / "livery.ini",
+                   std::string(CheckLivery()).replace(CheckLivery().find("texture=Red"), 11, "texture=Blue"));
+       },
+       "{jet}",
+       {"{jet}/texture.Red/livery.ini:7: warning: 'texture' is 'Blue', but this livery's images are in its own "
+        "folder texture.Red: the simulator would show it in the paint of texture.Blue; did you mean "
+        "texture=Red?"},
+       0,
+       1},
+      {"a registered livery's 2D-only entry without its model folder",
+       [](TwoAircraft& s) {
+         s.AddLivery();
+         Append(s.jet / "aircraft.cfg", RedEntries());
+         fs::remove_all(s.jet / "model.2D");
+       },
+       "{jet}",
+       {"{jetcfg}:38: warning: 'model' of [fltsim.3] is '2D', but the aircraft's folder holds no folder "
+        "model.2D: the 2D-only entry would not load"},
+       0,
+       1},
       {"an aircraft.cfg in UTF-16",
        [](TwoAircraft& s) { WriteFile(s.jet / "aircraft.cfg", std::string("\xFF\xFE[\0f\0]\0", 8)); },
        "{jet}",
