@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -104,6 +106,32 @@ bool HoldsLivery(const Listing* listing) {
 struct FolderUse {
   std::set<const FolderEntry*> lookedInto;  // looked into once, at the first entry that names it
   std::set<std::string> reached;            // by a fallback of a texture.cfg, by name
+  // Where entries are held one by one against the rule (EntryRule): what
+  // each folder draws, found once and said for every entry that names it;
+  // a folder that a listed entry names draws nothing new.
+  struct Drawn {
+    Severity severity;
+    std::string text;  // empty: nothing
+  };
+  std::map<const FolderEntry*, Drawn>* drawn = nullptr;
+
+  // Looks into found with look, once: said into findings at the first entry
+  // that names it, or, for the rule, at each.
+  void LookInto(const FolderEntry* found, Findings& findings, const std::function<void(Findings&)>& look) {
+    if (drawn == nullptr) {
+      if (lookedInto.insert(found).second) look(findings);
+      return;
+    }
+    const auto [at, isNew] = drawn->emplace(found, Drawn{kNote, std::string()});
+    if (isNew && lookedInto.count(found) == 0) {
+      std::string said;
+      Counts counts;
+      Findings scratch{said, counts};
+      look(scratch);
+      at->second = counts.firstError.empty() ? Drawn{kWarning, counts.firstWarning} : Drawn{kError, counts.firstError};
+    }
+    if (!at->second.text.empty()) findings.Add(at->second.severity, std::string(), 0, at->second.text);
+  }
 };
 
 bool EndsWithNoCase(std::string_view text, std::string_view end) {
@@ -135,7 +163,6 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
                        const std::vector<EntryValues>& read, Present& present, Listings& listings,
                        FolderUse& use, const bool (&hasOne)[2], Findings& findings) {
   const std::string& file = aircraft.shown;
-  std::set<const FolderEntry*>& lookedInto = use.lookedInto;
   const auto shown = [&](const std::string& value) { return Quoted(Shown(value, aircraft.encoding)); };
   for (const EntryValues& entry : read) {
     const std::string header = Header(entry.entry->number);
@@ -154,8 +181,9 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
       const char* loads = twoD ? "the 2D-only entry would not load" : "the aircraft would not load";
       const std::string name = FolderFor("model", model);
       if (const FolderEntry* found = present.Get(name, true)) {
-        if (lookedInto.insert(found).second)
-          CheckModelFolder(folder, *found, severity, loads, {file, entry.lines[kModel]}, findings);
+        use.LookInto(found, findings, [&](Findings& said) {
+          CheckModelFolder(folder, *found, severity, loads, {file, entry.lines[kModel]}, said);
+        });
       } else {
         findings.Add(severity, file, entry.lines[kModel],
                      "'model' of " + header + " is " + shown(model) +
@@ -170,10 +198,11 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
     if (!IsPath(texture)) {
       const std::string name = FolderFor("texture", texture);
       if (const FolderEntry* found = present.Get(name, true)) {
-        if (lookedInto.insert(found).second)
+        use.LookInto(found, findings, [&](Findings& said) {
           CheckTextureFolder(folder, *found, HoldsLivery(listings.Of(Joined(folder, found->name))),
-                             {file, entry.lines[kTexture]}, listings, findings,
+                             {file, entry.lines[kTexture]}, listings, said,
                              [&](const std::string& name) { use.reached.insert(name); });
+        });
       } else if (!texture.empty()) {
         findings.Add(kError, file, entry.lines[kTexture],
                      "'texture' of " + header + " is " + shown(texture) +
@@ -520,12 +549,14 @@ struct EntryRule::Held {
   Listings& listings;
   Present present;
   FolderUse use;
+  std::map<const FolderEntry*, FolderUse::Drawn> drawn;
   bool hasOne[2] = {false, false};
 };
 
 EntryRule::EntryRule(const std::string& folder, const Opened& aircraft, const Listing& listing,
                      Listings& listings)
-    : held_(new Held{folder, aircraft, listings, Present{listing, aircraft.encoding, {}}, {}}) {
+    : held_(new Held{folder, aircraft, listings, Present{listing, aircraft.encoding, {}}, {}, {}}) {
+  held_->use.drawn = &held_->drawn;
   const ProfileFile& profile = *aircraft.Profile();
   int firstFree = 0;
   for (const Entry& entry : EntriesRead(profile, firstFree)) {

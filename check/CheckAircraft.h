@@ -29,9 +29,10 @@ class EntryRule {
   ~EntryRule();
   // The first error, else the first warning, that check would say of the
   // entry whose header and key lines are given, were it listed as number;
-  // empty where it would say none. A folder that an entry listed now, or
-  // one held here before, names is not looked into again: what check says
-  // of it is said already, or has kept a fix from being made already.
+  // empty where it would say none. The same entry gets the same answer
+  // each time: a folder is looked into once, and what it draws is said of
+  // every entry that names it; a folder that an entry listed now names
+  // draws nothing new, as check says it of that entry already.
   std::string Fault(const std::vector<ProfileFile::KeyLine>& keys, std::size_t header, int number);
 
  private:

@@ -290,11 +290,17 @@ class AircraftRepair {
     if (!hidden.texture.empty() && !IsPath(hidden.texture) &&
         !HasFolder(FolderFor("texture", hidden.texture)))
       return "its texture folder " + Shown(FolderFor("texture", hidden.texture), encoding_) + " is missing";
-    if (!rule_) rule_ = std::make_unique<EntryRule>(job_.folder, aircraft_, listing_, listings_);
-    if (const std::string fault = rule_->Fault(keys, header, given); !fault.empty())
+    if (const std::string fault = Fault(keys, header, given); !fault.empty())
       return "check would say of it: " + fault;
     titles.emplace(title, ShownTitle{shown_, number});
     return std::string();
+  }
+
+  // What check would say of an entry with these key lines, once listed
+  // (EntryRule).
+  std::string Fault(const std::vector<ProfileFile::KeyLine>& keys, std::size_t header, int number) const {
+    if (!rule_) rule_ = std::make_unique<EntryRule>(job_.folder, aircraft_, listing_, listings_);
+    return rule_->Fault(keys, header, number);
   }
 
   bool HasFolder(const std::string& name) const {
@@ -335,6 +341,7 @@ using LiveryFacts = std::unordered_map<std::string, LiveryVerdict>;
 LiveryFacts FactsOf(const Job& job) {
   LiveryFacts facts;
   std::vector<std::string> writing;
+  if (job.liveries.empty()) return facts;
   {
     const Opened aircraft = Open(job.path);
     const Closing closing{aircraft};
@@ -384,8 +391,9 @@ std::vector<int> BroughtToLight(const ProfileFile& profile, const std::set<int>&
 // unregistered otherwise.
 bool RegisterLiveries(const Job& job, const LiveryFacts& facts, bool register_, const ShownTitles& scope,
                       const std::string& shown, TextEncoding encoding,
-                      const std::function<std::string(int number)>& whyBrought, std::vector<Fixed>& fixed,
-                      int& unregistered, Findings& findings) {
+                      const std::function<std::string(int number)>& whyBrought,
+                      const std::function<std::string(const VariantPlan& variant)>& whyChanged,
+                      std::vector<Fixed>& fixed, int& unregistered, Findings& findings) {
   const char* aircraft = job.path.c_str();
   for (const std::string& folder : job.liveries) {
     std::string ini = Joined(folder, "livery.ini");
@@ -466,6 +474,19 @@ bool RegisterLiveries(const Job& job, const LiveryFacts& facts, bool register_, 
     if (broken >= 0) {
       not_("registering the livery in " + name + " would fill a gap and bring " + Header(broken) +
            " into the simulator's list with it, but " + why + "; close the gap first");
+      continue;
+    }
+    // An entry brought up to date draws nothing from check that it did not
+    // draw before.
+    for (const VariantPlan& variant : plan)
+      if (variant.inPlace && !variant.writes.empty())
+        if (why = whyChanged(variant); !why.empty()) {
+          broken = variant.entry;
+          break;
+        }
+    if (broken >= 0) {
+      not_("bringing " + Header(broken) + " of the livery in " + name + " up to date would make check say of it: " +
+           why + "; put that right in its livery.ini first");
       continue;
     }
     if (!registered && !register_) {
@@ -623,7 +644,11 @@ class Repairer {
     const Opened aircraft{job.path, shown, ProfileStatus::Ok, encoding};
     AircraftRepair repair(job, profile, encoding, listing, shown, scope, aircraft, listed_[job.folder]);
     const Plan plan = repair.Make(unsafe_, &say);
-    if (!unsafe_ && plan.unsafeMayDiffer) result.unsafeLeft += repair.Make(true, nullptr).UnsafeCount();
+    if (!unsafe_ && plan.unsafeMayDiffer) {
+      // With the orphans gone, a gap that their titles kept open may close.
+      const Plan withUnsafe = repair.Make(true, nullptr);
+      result.unsafeLeft += withUnsafe.UnsafeCount() + (plan.gap.empty() && !withUnsafe.gap.empty() ? 1 : 0);
+    }
 
     std::vector<Fixed> fixed;
     bool edited = true;
@@ -689,9 +714,30 @@ class Repairer {
       const std::vector<ProfileFile::KeyLine> keys = profile.KeysOf(section);
       return repair.WhyBroken(HiddenOf(keys), keys, profile.HeaderOf(section), number, titles, number);
     };
+    // An entry's key lines as a read finds them now, with the values that
+    // writes would give.
+    std::deque<std::string> readBack;
+    const auto keysRead = [&](int number, const std::vector<std::pair<const char*, std::string>>* writes) {
+      const std::string section = EntrySectionName(number);
+      std::vector<ProfileFile::KeyLine> keys;
+      for (const char* name : {"title", "sim", "model", "texture", "panel", "sound"}) {
+        std::string_view value = profile.Read(section, name);
+        if (writes != nullptr)
+          for (const auto& [key, written] : *writes)
+            if (EqualsNoCase(key, name)) value = readBack.emplace_back(AsReadBack(written));
+        keys.push_back({name, value, value, 0});
+      }
+      return keys;
+    };
+    const auto whyChanged = [&](const VariantPlan& variant) {
+      const std::size_t header = profile.HeaderOf(EntrySectionName(variant.entry));
+      const std::string before = repair.Fault(keysRead(variant.entry, nullptr), header, variant.entry);
+      const std::string after = repair.Fault(keysRead(variant.entry, &variant.writes), header, variant.entry);
+      return after == before ? std::string() : after;
+    };
     if (edited)
-      edited = RegisterLiveries(job, facts, !job.whole || unsafe_, scope, shown, encoding, whyBrought, fixed,
-                                unregistered, say);
+      edited = RegisterLiveries(job, facts, !job.whole || unsafe_, scope, shown, encoding, whyBrought, whyChanged,
+                                fixed, unregistered, say);
     result.unsafeLeft += unregistered;
     if (!edited) {
       Fail(shown, WhyRefused(), "");
