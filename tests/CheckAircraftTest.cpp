@@ -13,6 +13,7 @@
 #include "Check.h"
 #include "CheckAircraftCases.h"
 #include "CheckCases.h"
+#include "RealAircraft.h"
 #include "RegistrationCases.h"
 #include "TestSupport.h"
 
@@ -61,6 +62,10 @@ TEST(CheckAircraft, TakesTheFolderItSitsInAndPassesTheExample) {
   EXPECT_EQ(TreeBytes(temp.Path()), before);
 }
 
+std::string Summary(int errors, int warnings) {
+  return "check: " + Counted(errors, "error") + ", " + Counted(warnings, "warning") + "\n";
+}
+
 // Real aircraft.cfg files, as others ship them (three simulator
 // generations, AI packages, CRLF and LF, upper-case headers, comments),
 // each laid out as the folder that the simulator finds when the aircraft
@@ -69,140 +74,6 @@ TEST(CheckAircraft, TakesTheFolderItSitsInAndPassesTheExample) {
 // error there, and no warning but for what the file truly holds twice: a
 // title, or an entry's header. The files stay in the shared folder beside
 // the project, read where they lie.
-struct RealEntry {
-  std::string title;
-  std::map<std::string, std::string> values;  // sim, model, texture, panel, sound
-};
-
-// A value as the simulator reads it, by this test's own rule.
-std::string RealValue(std::string raw) {
-  raw = raw.substr(0, std::min(raw.find(';'), raw.find("//")));
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!raw.empty() && blank(raw.back())) raw.pop_back();
-  while (!raw.empty() && blank(raw.front())) raw.erase(0, 1);
-  if (raw.size() >= 2 && (raw[0] == '"' || raw[0] == '\'') && raw.back() == raw[0])
-    raw = raw.substr(1, raw.size() - 2);
-  return raw;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The entries that the simulator reads, and how many entry headers repeat.
-std::vector<RealEntry> RealEntries(const std::string& text, int& headersTwice) {
-  std::map<int, RealEntry> sections;
-  std::set<std::string> headers;
-  headersTwice = 0;
-  int current = -1;
-  bool skipping = false;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    const std::string trimmed = RealValue(line);  // empty for a comment line
-    const std::size_t open = line.find_first_not_of(" \t");
-    if (open != std::string::npos && line[open] == '[') {
-      const std::string name = Lower(line.substr(open + 1, line.find(']') - open - 1));
-      skipping = !headers.insert(name).second;
-      current = -1;
-      if (name.rfind("fltsim.", 0) == 0 && name.size() > 7 &&
-          name.find_first_not_of("0123456789", 7) == std::string::npos) {
-        if (skipping)
-          ++headersTwice;
-        else
-          current = std::stoi(name.substr(7));
-      }
-      continue;
-    }
-    const std::size_t equals = line.find('=');
-    if (current < 0 || skipping || equals == std::string::npos || trimmed.empty() || trimmed[0] == ';')
-      continue;
-    const std::string key = Lower(RealValue(line.substr(0, equals)));
-    RealEntry& entry = sections[current];
-    const std::string value = RealValue(line.substr(equals + 1));
-    if (entry.values.count(key) != 0) continue;  // a read sees the first
-    entry.values[key] = value;
-    if (key == "title") entry.title = value;
-  }
-  std::vector<RealEntry> read;
-  for (int number = 0; sections.count(number) != 0 && !sections[number].title.empty(); ++number)
-    read.push_back(sections[number]);
-  return read;
-}
-
-// The aircraft's folder as the simulator finds it when the aircraft works.
-void LayOut(const fs::path& folder, const std::vector<RealEntry>& entries) {
-  const auto named = [](const char* stem, const std::string& value) {
-    return value.empty() ? std::string(stem) : std::string(stem) + "." + value;
-  };
-  const auto isPath = [](const std::string& value) {
-    return value.find_first_of("\\/:") != std::string::npos;
-  };
-  for (const RealEntry& entry : entries) {
-    const auto value = [&](const char* key) {
-      const auto found = entry.values.find(key);
-      return found == entry.values.end() ? std::string() : found->second;
-    };
-    if (!value("sim").empty() && !isPath(value("sim")))
-      WriteFile(folder / (value("sim") + ".air"), "flight model");
-    if (!isPath(value("model"))) {
-      const fs::path model = folder / named("model", value("model"));
-      fs::create_directories(model);
-      WriteFile(model / "model.cfg", "[models]\nnormal=placeholder\n");
-      WriteFile(model / "placeholder.mdl", "model");
-    }
-    if (!value("texture").empty() && !isPath(value("texture"))) {
-      fs::create_directories(folder / named("texture", value("texture")));
-      WriteFile(folder / named("texture", value("texture")) / "placeholder.dds", "texture");
-    }
-    for (const char* stem : {"panel", "sound"})
-      if (!isPath(value(stem))) fs::create_directories(folder / named(stem, value(stem)));
-  }
-}
-
-// The shared folder's real aircraft files, each in its folder.
-fs::path RealFiles() {
-  return fs::path(EXAMPLE_AIRCRAFT).parent_path().parent_path().parent_path() / "shared" / "realworld";
-}
-
-std::vector<fs::path> RealFolders() {
-  std::vector<fs::path> folders;
-  if (fs::is_directory(RealFiles()))
-    for (const auto& item : fs::directory_iterator(RealFiles()))
-      if (fs::exists(item.path() / "aircraft.cfg")) folders.push_back(item.path());
-  std::sort(folders.begin(), folders.end());
-  return folders;
-}
-
-// A real aircraft laid out under planes as it works: its folder, its
-// entries, the headers it gives twice and the warnings it truly earns
-// alone (titles and headers given twice in it).
-struct RealAircraft {
-  fs::path folder;
-  std::vector<RealEntry> entries;
-  int headersTwice = 0;
-  int warnings = 0;
-};
-
-RealAircraft LayOutReal(const fs::path& real, const fs::path& planes) {
-  const std::string text = ReadFile(real / "aircraft.cfg");
-  RealAircraft aircraft;
-  aircraft.folder = planes / real.filename();
-  aircraft.entries = RealEntries(text, aircraft.headersTwice);
-  fs::create_directories(aircraft.folder);
-  WriteFile(aircraft.folder / "aircraft.cfg", text);
-  LayOut(aircraft.folder, aircraft.entries);
-  std::map<std::string, int> own;
-  aircraft.warnings = aircraft.headersTwice;
-  for (const RealEntry& entry : aircraft.entries)
-    if (own[Lower(entry.title)]++ > 0) ++aircraft.warnings;
-  return aircraft;
-}
-
-std::string Summary(int errors, int warnings) {
-  return "check: " + Counted(errors, "error") + ", " + Counted(warnings, "warning") + "\n";
-}
-
 TEST(CheckAircraft, FindsNoFaultInRealAircraftThatWork) {
   if (RealFolders().empty()) GTEST_SKIP() << "no real aircraft files at " << RealFiles();
   TempFolder temp;
