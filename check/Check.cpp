@@ -735,6 +735,7 @@ void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& p
                    "'model' is " + Quoted(modelSaid) + ", but the aircraft's folder holds no folder " +
                        folderFor("model", modelSaid) + ": the aircraft would not load");
     const std::string model2D = modelSaid + VariantTable[1].model;
+    const int warned = findings.counts.warnings;
     if (const FolderEntry* found =
             aircraftListing.Find(SoughtName("model." + model + VariantTable[1].model, encoding), true))
       CheckModelFolder(livery.aircraftFolder, *found, kWarning, "the 2D-only entry would not load",
@@ -744,6 +745,7 @@ void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& p
                    "the 2D-only entry's model is " + Quoted(model2D) +
                        ", but the aircraft's folder holds no folder model." + model2D +
                        ": that entry would not load");
+    if (findings.counts.warnings > warned) LastLiveryVerdict().noTwoD = "model." + model2D;
   }
 
   // The livery's own folder, where it is one of the aircraft's texture folders.
@@ -783,7 +785,10 @@ void CheckAircraftFolder(const Livery& livery, const std::vector<FolderEntry>& p
   } else {
     if (own != nullptr && own->name != textures->name && ownImages) {
       findings.Add(kWarning, file, livery.LineOf("texture"), OtherPaint(texture, own->name, textures->name));
-      LastLiveryVerdict().otherPaint = true;
+      LiveryVerdict& verdict = LastLiveryVerdict();
+      verdict.otherPaint = true;
+      verdict.paintOf = textures->name;
+      verdict.ownFolder = own->name;
     }
     CheckTextureFolder(livery.aircraftFolder, *textures, own != nullptr && own->name == textures->name,
                        {file, livery.LineOf("texture")}, listings, findings);
@@ -968,6 +973,7 @@ void CheckEntries(const Opened& aircraft, const EntriesSeen& seen, const std::st
       else
         registered += (registered.empty() ? "" : " and ") + Header(entry.number);
     }
+    if (entry.ours && entry.firstOfTitle != entry.number) LastLiveryVerdict().titleTwice = true;
     if (entry.firstOfTitle != entry.number)
       findings.Add(kWarning, file, HeaderLine(profile, entry.number),
                    Header(entry.number) + " has the title " + Quoted(Shown(title, aircraft.encoding)) +
@@ -1149,6 +1155,8 @@ void CheckLivery(const std::string& folder, bool verbose, std::string& out, Coun
       iniSeveral ? SpelledTwice("livery.ini", kLiveryMissing)
                  : Unreadable(livery.ini, "livery.ini is missing or is not a readable file");
   if (!liveryUnreadable.empty()) findings.Add(kError, livery.ini.shown, 0, liveryUnreadable);
+  LastLiveryVerdict().alone = !iniSeveral && !aircraftSeveral && livery.ini.status == ProfileStatus::Missing &&
+                              livery.aircraft.status == ProfileStatus::Missing;
   const FolderEntry* simConfig = listed && livery.aircraft.status == ProfileStatus::Missing
                                      ? FindPlain(present, "sim.cfg", false)
                                      : nullptr;
@@ -1262,20 +1270,48 @@ std::string Verdict(const Counts& counts) {
   // An aircraft's folder, or the simulator's: their findings speak for
   // themselves.
   if (!livery.checked) return std::string();
+  // What the simulator will show other than the livery as it is meant, by
+  // the warning that says so first in weight, with what to do.
+  std::string but;
+  if (livery.otherPaint)
+    but = "it would show in the paint of " + livery.paintOf + ", not its own: set texture=" +
+          livery.ownFolder.substr(8) + " in its livery.ini";
+  else if (livery.titleElsewhere)
+    but = "another aircraft shows an entry of its title, and the simulator may show that one in its place: "
+          "give the livery a title of its own in its livery.ini";
+  else if (livery.titleTwice)
+    but = "another entry of the aircraft carries its title, and the simulator shows only one of them: give "
+          "the livery a title of its own in its livery.ini";
+  else if (!livery.noTwoD.empty())
+    but = "in its full variant only: the aircraft's folder holds no " + livery.noTwoD +
+          ", so its 2D-only entry would not load";
+  const bool oneVariant = !but.empty() && livery.paintOf.empty() && !livery.titleElsewhere && !livery.titleTwice;
+  const std::string after = but.empty()    ? std::string()
+                            : oneVariant ? "; the simulator will then list it " + but
+                                         : "; but " + but;
   std::string line;
-  if (counts.errors > 0)
+  if (counts.errors > 0 && livery.alone)
+    line = "this folder holds no livery.ini, so check was started away from its livery (as from inside a zip): "
+           "unpack the whole livery folder into the aircraft's folder, the one that holds aircraft.cfg, then "
+           "start check in it";
+  else if (counts.errors > 0)
     line = "the livery will not show as it should: " + counts.firstError;
   else if (!livery.planned)
     return std::string();
   else if (livery.newEntries)
-    line = "the livery is not registered yet: start setup in this folder, which registers it";
+    line = "the livery is not registered yet: start setup in this folder, which registers it" + after;
   else if (livery.changes)
     line =
         "the livery is registered with older values: start setup in this folder, which brings them up to "
-        "date";
+        "date" +
+        after;
+  else if (oneVariant)
+    line = "the livery is registered, in [" + EntrySectionName(livery.entries[0]) + "] and [" +
+           EntrySectionName(livery.entries[1]) + "] of " + livery.aircraft + ": the simulator will list it " + but;
   else
     line = "the livery is registered, in [" + EntrySectionName(livery.entries[0]) + "] and [" +
-           EntrySectionName(livery.entries[1]) + "] of " + livery.aircraft + ": the simulator will list it";
+           EntrySectionName(livery.entries[1]) + "] of " + livery.aircraft + ": the simulator will list it" +
+           (but.empty() ? std::string() : ", but " + but);
   std::string printed;
   Print(printed, "check: " + line);
   return printed;

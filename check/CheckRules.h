@@ -51,6 +51,16 @@ struct LiveryVerdict {
   std::string fault;
   bool otherPaint = false;
   bool titleElsewhere = false;
+  // The warnings that change what the simulator will show of it, for the
+  // verdict: the folder whose paint it would wear, its own folder; its
+  // title given twice in the aircraft; the 2D model folder that is missing.
+  std::string paintOf;
+  std::string ownFolder;
+  bool titleTwice = false;
+  std::string noTwoD;
+  // Neither livery.ini in the folder nor aircraft.cfg one up: check was
+  // started away from any livery, as from inside a zip.
+  bool alone = false;
 };
 LiveryVerdict& LastLiveryVerdict();
 

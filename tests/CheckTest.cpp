@@ -51,6 +51,7 @@ struct VerdictCase {
   const char* why;
   std::function<void(const fs::path& livery)> arrange;
   std::string verdict;  // the first line; {aircraft} for aircraft.cfg; empty: the first error's
+  int code = kCheckPassed;
 };
 void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.why; }
 
@@ -78,7 +79,14 @@ TEST_P(Verdict, ComesFirst) {
   if (verdict.find("{aircraft}") != std::string::npos)
     verdict.replace(verdict.find("{aircraft}"), 10, aircraft);
   EXPECT_EQ(first, verdict) << printed.out;
-  EXPECT_EQ(printed.code, kCheckPassed) << printed.out;
+  EXPECT_EQ(printed.code, c.code) << printed.out;
+}
+
+// livery.ini's texture line given another value.
+void SetTexture(const fs::path& livery, const std::string& value) {
+  std::string ini = ReadFile(livery / "livery.ini");
+  ini.replace(ini.find("texture=Red"), 11, "texture=" + value);
+  WriteFile(livery / "livery.ini", ini);
 }
 
 void RunSetupIn(const fs::path& livery) {
@@ -108,7 +116,59 @@ INSTANTIATE_TEST_SUITE_P(
             "check: the livery is registered with older values: start setup in this folder, which brings "
             "them up to date"},
         VerdictCase{"will not show",
-                    [](const fs::path& livery) { fs::remove(livery.parent_path() / "ExampleJet.air"); }, ""}),
+                    [](const fs::path& livery) { fs::remove(livery.parent_path() / "ExampleJet.air"); }, ""},
+        // What a warning changes of what the simulator shows is said there too.
+        VerdictCase{"registered in another's paint",
+                    [](const fs::path& livery) {
+                      SetTexture(livery, "Blue");
+                      RunSetupIn(livery);
+                    },
+                    "check: the livery is registered, in [fltsim.3] and [fltsim.4] of {aircraft}: the simulator "
+                    "will list it, but it would show in the paint of texture.Blue, not its own: set "
+                    "texture=Red in its livery.ini"},
+        VerdictCase{"not registered yet, in another's paint",
+                    [](const fs::path& livery) { SetTexture(livery, "Blue"); },
+                    "check: the livery is not registered yet: start setup in this folder, which registers it; "
+                    "but it would show in the paint of texture.Blue, not its own: set texture=Red in its "
+                    "livery.ini"},
+        VerdictCase{"registered, its title shown by another aircraft",
+                    [](const fs::path& livery) {
+                      RunSetupIn(livery);
+                      const fs::path prop = livery.parent_path().parent_path() / "Prop";
+                      fs::create_directories(prop);
+                      WriteFile(prop / "aircraft.cfg", "[fltsim.0]\ntitle=Example Jet Red Full\n");
+                    },
+                    "check: the livery is registered, in [fltsim.3] and [fltsim.4] of {aircraft}: the simulator "
+                    "will list it, but another aircraft shows an entry of its title, and the simulator may "
+                    "show that one in its place: give the livery a title of its own in its livery.ini"},
+        VerdictCase{"registered, its title given twice in the aircraft",
+                    [](const fs::path& livery) {
+                      RunSetupIn(livery);
+                      const fs::path config = livery.parent_path() / "aircraft.cfg";
+                      WriteFile(config, ReadFile(config) + "[fltsim.5]\ntitle=Example Jet Red 2D\nsim=ExampleJet\n"
+                                                           "model=2D\ntexture=Red\n");
+                    },
+                    "check: the livery is registered, in [fltsim.3] and [fltsim.4] of {aircraft}: the simulator "
+                    "will list it, but another entry of the aircraft carries its title, and the simulator "
+                    "shows only one of them: give the livery a title of its own in its livery.ini"},
+        VerdictCase{"registered, in its full variant only",
+                    [](const fs::path& livery) {
+                      RunSetupIn(livery);
+                      fs::remove_all(livery.parent_path() / "model.2D");
+                    },
+                    "check: the livery is registered, in [fltsim.3] and [fltsim.4] of {aircraft}: the simulator "
+                    "will list it in its full variant only: the aircraft's folder holds no model.2D, so its "
+                    "2D-only entry would not load"},
+        // Started inside a zip, the program stands alone in a folder of its own.
+        VerdictCase{"started alone",
+                    [](const fs::path& livery) {
+                      fs::remove(livery / "livery.ini");
+                      fs::remove(livery.parent_path() / "aircraft.cfg");
+                    },
+                    "check: this folder holds no livery.ini, so check was started away from its livery (as "
+                    "from inside a zip): unpack the whole livery folder into the aircraft's folder, the one "
+                    "that holds aircraft.cfg, then start check in it",
+                    kCheckFailed}),
     [](const testing::TestParamInfo<VerdictCase>& info) { return CaseName(info.param.why); });
 
 // check foretells setup's code 1 for a livery folder whose path is too long
