@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "CheckAircraft.h"
 #include "CheckRules.h"
@@ -653,6 +654,8 @@ std::string OtherPaint(const std::string& said, const std::string& own, const st
          "?";
 }
 
+constexpr const char* kModelKeys[] = {"normal", "exterior", "interior"};
+
 // A model folder: its model.cfg and the model file that its normal= names,
 // each missing one a finding of severity, which says what would not load.
 void CheckModelFolder(const std::string& aircraftFolder, const FolderEntry& model, Severity severity,
@@ -669,21 +672,26 @@ void CheckModelFolder(const std::string& aircraftFolder, const FolderEntry& mode
   const Closing closing{modelConfig};
   const ProfileFile* profile = modelConfig.Profile();
   if (profile == nullptr) return NotRead(modelConfig, "the model that it names was not checked", findings);
+  // The model of each kind, the first line of its key: normal= of the
+  // earlier simulators, exterior= and interior= of the later ones.
+  bool seen[std::size(kModelKeys)] = {};
   for (const ProfileFile::KeyLine& key : profile->KeysOf("models")) {
-    if (!EqualsNoCase(key.name, "normal")) continue;
+    const auto kind = std::find_if(std::begin(kModelKeys), std::end(kModelKeys),
+                                   [&](const char* name) { return EqualsNoCase(key.name, name); });
+    if (kind == std::end(kModelKeys) || std::exchange(seen[kind - std::begin(kModelKeys)], true)) continue;
     // Read as the simulator reads it, a comment and quotes taken off. A
     // model elsewhere, named by a path, is not looked for: nothing here
     // tells how it is reached.
     const std::string_view value = SimulatorValue(key.value);
-    if (value.empty() || value.find_first_of("\\/") != std::string_view::npos) break;
+    if (value.empty() || value.find_first_of("\\/") != std::string_view::npos) continue;
+    // A name with an extension (A330.xml) is the file itself; a bare one
+    // is a .mdl.
     std::string file(value);
-    if (file.size() < 4 || !EqualsNoCase(std::string_view(file).substr(file.size() - 4), ".mdl"))
-      file += ".mdl";
+    if (file.find('.', 1) == std::string::npos) file += ".mdl";
     if (Find(held, SoughtName(file, modelConfig.encoding), false) == nullptr)
       findings.Add(severity, modelConfig.shown, profile->LineAt(key.at),
-                   "'normal' is " + Quoted(Shown(value, modelConfig.encoding)) + ", but the folder holds no " +
-                       Shown(file, modelConfig.encoding) + ": " + loads);
-    break;
+                   Quoted(*kind) + " is " + Quoted(Shown(value, modelConfig.encoding)) +
+                       ", but the folder holds no " + Shown(file, modelConfig.encoding) + ": " + loads);
   }
 }
 
@@ -955,23 +963,35 @@ void CheckEntries(const Opened& aircraft, const EntriesSeen& seen, const std::st
   const std::string& file = aircraft.shown;
   const int firstFree = seen.FirstFree();
 
+  // Setup's own rule tells an entry of another livery's from the livery's
+  // earlier version: whether the folder that its texture names stands.
+  TitleOwners owners(aircraft.path, texture, aircraft.encoding);
   std::string registered;
   for (const EntriesSeen::Notable& entry : seen.Notables()) {
     const std::string_view title = TitleOf(profile, entry.number);
     if (entry.ours) {
-      const std::string_view theirs = SimulatorValue(profile.Read(EntrySectionName(entry.number), "texture"));
-      // Check cannot tell the livery's own earlier release from another
-      // livery that took its title: both readings are said.
-      if (!EqualsNoCase(theirs, SimulatorValue(texture)))
-        findings.Add(kWarning, file, HeaderLine(profile, entry.number),
-                     Header(entry.number) + " carries this livery's title " +
-                         Quoted(Shown(title, aircraft.encoding)) + " with 'texture' " +
-                         Quoted(Shown(theirs, aircraft.encoding)) + ", not " +
-                         Quoted(Shown(SimulatorValue(texture), aircraft.encoding)) +
-                         ": if it is an earlier version of this livery, setup brings it up to date in place; "
-                         "if it is another livery's, give this livery a title of its own");
-      else
+      const std::string_view read = profile.Read(EntrySectionName(entry.number), "texture");
+      const std::string_view theirs = SimulatorValue(read);
+      if (EqualsNoCase(theirs, SimulatorValue(texture))) {
         registered += (registered.empty() ? "" : " and ") + Header(entry.number);
+      } else {
+        const std::string other = owners.OtherLiveryFolder(read);
+        const std::string said = Header(entry.number) + " carries this livery's title " +
+                                 Quoted(Shown(title, aircraft.encoding)) + " with 'texture' " +
+                                 Quoted(Shown(theirs, aircraft.encoding)) + ", not " +
+                                 Quoted(Shown(SimulatorValue(texture), aircraft.encoding));
+        if (!other.empty())
+          findings.Add(kError, file, HeaderLine(profile, entry.number),
+                       said + ", and the aircraft's folder holds " + other +
+                           ": the entry is that livery's, and setup would end with " +
+                           std::to_string(kTitleTaken) +
+                           " and change nothing; give this livery a title of its own in its livery.ini");
+        else
+          findings.Add(kWarning, file, HeaderLine(profile, entry.number),
+                       said + ", and the aircraft's folder holds no folder texture" +
+                           (theirs.empty() ? "" : ".") + Shown(theirs, aircraft.encoding) +
+                           ": an earlier version of this livery, which setup brings up to date in place");
+      }
     }
     if (entry.ours && entry.firstOfTitle != entry.number) LastLiveryVerdict().titleTwice = true;
     if (entry.firstOfTitle != entry.number)

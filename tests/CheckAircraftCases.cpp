@@ -116,6 +116,18 @@ const std::vector<AircraftCase>& AircraftCases() {
         "model.Big: the aircraft would not load"},
        2,
        0},
+      // The later model.cfg names its models with their extension, under
+      // exterior= and interior=: looked for as they stand.
+      {"models named with their extension under exterior and interior",
+       [](TwoAircraft& s) {
+         WriteFile(s.jet / "model" / "model.cfg", "[models]\nexterior=Jet.xml ; outside\ninterior=Cabin.xml\n");
+         WriteFile(s.jet / "model" / "Jet.xml", "model");
+       },
+       "{jet}",
+       {"{jet}/model/model.cfg:3: error: 'interior' is 'Cabin.xml', but the folder holds no Cabin.xml: the "
+        "aircraft would not load"},
+       1,
+       0},
       {"an entry's texture folder missing, and one without images",
        [](TwoAircraft& s) {
          fs::remove_all(s.jet / "texture.Blue");
