@@ -8,14 +8,16 @@
 // aircraft, which changes nothing and only reads; uninstall taking the
 // livery out of the middle, so that half of the entries move down; and
 // check, which only reads. Then check --fix closing a gap near the start of
-// the file at 100,000 entries, on two shapes, beside setup and the durable
-// copy on the same file. Then check on hostile shapes of both files, each
+// the file at 100,000 entries, on two shapes, beside setup, the durable
+// copy and check on the same tree, and check beside its floor: the file read
+// once and each of the aircraft's folders listed once. Then check on hostile shapes of both files, each
 // at two sizes, to show that its time grows as the input does; and check on
 // a simulator's folder of 1,000 aircraft, and of half as many.
 // All run as processes of their own, each linked alike. The figures of the
 // runs against entries go to FIGURES as well, a row each, tab-separated,
 // for the picture of them.
-// Usage: registration_bench SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE MAP_ONCE FIGURES [FOLDER]
+// Usage: registration_bench SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE MAP_ONCE LIST_ONCE FIGURES
+//        [FOLDER]
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -117,17 +119,19 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 8) {
-    std::fprintf(stderr, "usage: %s SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE MAP_ONCE FIGURES [FOLDER]\n",
+  if (argc < 9) {
+    std::fprintf(stderr,
+                 "usage: %s SETUP UNINSTALL DURABLE_COPY CHECK READ_ONCE MAP_ONCE LIST_ONCE FIGURES [FOLDER]\n",
                  argv[0]);
     return 2;
   }
   const std::string durableCopy = argv[3];
   const std::string readOnce = argv[5];
   const std::string mapOnce = argv[6];
+  const std::string listOnce = argv[7];
   const fs::path folder =
-      fs::path(argc > 8 ? argv[8] : fs::temp_directory_path().string()) / "registration-bench";
-  std::ofstream figures(argv[7], std::ios::trunc);
+      fs::path(argc > 9 ? argv[9] : fs::temp_directory_path().string()) / "registration-bench";
+  std::ofstream figures(argv[8], std::ios::trunc);
   figures << "run\tentries\trun_ms\tread_ms\tcopy_ms\n";
   fs::remove_all(folder);
   fs::create_directories(folder / "Jet" / "RedLivery");
@@ -236,13 +240,15 @@ int main(int argc, char** argv) {
   // with a texture folder of its own that holds an image, and entries that
   // share 100 texture folders, where the file is most of the work. --fix
   // keeps the file as it was beside it as a backup (written whole and
-  // flushed) and then commits the new file as setup does: it writes the
-  // file twice, where the durable copy writes it once. Its aim is the
-  // durable copy's time at most; the table shows what it takes. Then check
-  // alone on the file as --fix leaves it: --fix ends with the same look at
-  // the aircraft, to say what remains. A gap is closed only where no entry
+  // flushed), commits the new file as setup does, and ends with check's own
+  // look at the aircraft, to say what remains. So its goal is check on the
+  // same tree and two durable copies: at most 1.5 times check plus twice
+  // the copy. check is on the file as --fix leaves it, and stands beside its
+  // own floor on the same tree: the file read once and each of the
+  // aircraft's folders listed once. A gap is closed only where no entry
   // that it brings into the simulator's list is broken: here none is, and
   // check finds nothing (0).
+  std::vector<std::string> goals;  // a row for each shape, printed after both
   for (const int textureFolders : {100000, 100}) {
     constexpr int kGapEntries = 100000;
     constexpr int kGapRounds = 5;
@@ -283,7 +289,7 @@ int main(int argc, char** argv) {
       fs::remove(backup);
       sync();
     };
-    std::vector<double> copies, setups, fixes, checks;
+    std::vector<double> copies, setups, fixes, checks, floors;
     long copyPeak = 0, setupPeak = 0, fixPeak = 0, checkPeak = 0;
     std::string broken;  // why a round's fix is not what it should be
     for (int round = 0; round < kGapRounds; ++round) {
@@ -316,6 +322,7 @@ int main(int argc, char** argv) {
             "round " + std::to_string(round) + ": check after the fix ended with " + std::to_string(code);
       checks.push_back(checkSeconds);
       checkPeak = std::max(checkPeak, checkMemory);
+      floors.push_back(Run({listOnce, renumbered.string()}).first);
     }
     const double size = static_cast<double>(fs::file_size(gapped));
     const double copy = Median(copies);
@@ -340,14 +347,33 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", broken.c_str());
     }
     row("check, on the file as --fix leaves it", Median(checks), checkPeak);
+    const double checkTime = Median(checks), floor = Median(floors), fix = Median(fixes);
+    std::printf("| reading the file once and listing each folder once | %.1f MB | %.1f | %.2f | | |\n",
+                size / 1e6, floor * 1e3, floor / copy);
+    const double goal = 1.5 * checkTime + 2.0 * copy;
+    char fixed[32] = "not fixed";
+    if (broken.empty()) std::snprintf(fixed, sizeof fixed, "%.1f", fix * 1e3);
+    char line[512];
+    std::snprintf(line, sizeof line, "| %s | %.1f | %.1f | %.1f | %.2f | %s | %.1f | %s |", shape.c_str(),
+                  copy * 1e3, checkTime * 1e3, floor * 1e3, checkTime / floor, fixed, goal * 1e3,
+                  broken.empty() && fix <= goal ? "yes" : "no");
+    goals.push_back(line);
     if (std::getenv("BENCH_ROUNDS") != nullptr)
       for (int i = 0; i < kGapRounds; ++i)
-        std::fprintf(stderr, "  --fix, round %d: copy %.1f ms, setup %.1f ms, fix %.1f ms, check %.1f ms\n",
-                     i, copies[i] * 1e3, setups[i] * 1e3, fixes[i] * 1e3, checks[i] * 1e3);
+        std::fprintf(stderr,
+                     "  --fix, round %d: copy %.1f ms, setup %.1f ms, fix %.1f ms, check %.1f ms, floor %.1f ms\n",
+                     i, copies[i] * 1e3, setups[i] * 1e3, fixes[i] * 1e3, checks[i] * 1e3, floors[i] * 1e3);
     std::fflush(stdout);
     fs::remove_all(renumbered);
     fs::remove(gapped);
   }
+  std::printf(
+      "\n| check --fix on 100000 entries with [fltsim.1] missing | durable copy (ms) | check (ms) "
+      "| floor: read once, list each folder once (ms) | check / floor | check --fix (ms) "
+      "| goal 1.5 x check + 2 x copy (ms) | held |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---|\n");
+  for (const std::string& goal : goals) std::printf("%s\n", goal.c_str());
+  std::fflush(stdout);
 
   // Hostile shapes: each at half its size and at its size; time and peak
   // memory of check grow with the input, no faster. A child holds what its
