@@ -118,16 +118,22 @@ struct Plan {
   int UnsafeCount() const { return static_cast<int>(orphans.size() + repeated.size()); }
 };
 
+// The titles of the liveries that the fixes will not register or bring up
+// to date, each with the livery's folder name.
+using HeldBack = std::unordered_map<std::string, std::string, FoldedHash, FoldedEqual>;
+
 class AircraftRepair {
  public:
   AircraftRepair(const Job& job, const ProfileFile& profile, TextEncoding encoding, const Listing& listing,
-                 const std::string& shown, const ShownTitles& scope, const Opened& aircraft, Listings& listings)
+                 const std::string& shown, const ShownTitles& scope, const Opened& aircraft, Listings& listings,
+                 const HeldBack& heldBack)
       : job_(job),
         profile_(profile),
         encoding_(encoding),
         listing_(listing),
         shown_(shown),
         scope_(scope),
+        heldBack_(heldBack),
         aircraft_(aircraft),
         listings_(listings) {}
 
@@ -287,6 +293,10 @@ class AircraftRepair {
     if (other != scope_.end() && other->second.file != shown_)
       return "it has the title " + Quoted(Shown(hidden.title, encoding_)) + " of " +
              Header(other->second.number) + " in " + other->second.file;
+    // An entry of a livery that the fixes leave as it is would come to
+    // light as it stands, out of date or not: held back with it.
+    if (const auto held = heldBack_.find(title); held != heldBack_.end())
+      return "it carries the title of the livery in " + held->second + ", which this fix leaves as it is";
     if (!hidden.texture.empty() && !IsPath(hidden.texture) &&
         !HasFolder(FolderFor("texture", hidden.texture)))
       return "its texture folder " + Shown(FolderFor("texture", hidden.texture), encoding_) + " is missing";
@@ -314,6 +324,7 @@ class AircraftRepair {
   const Listing& listing_;
   const std::string& shown_;
   const ShownTitles& scope_;
+  const HeldBack& heldBack_;
   const Opened& aircraft_;
   Listings& listings_;  // handed on to the report, with the folders the rule lists
   // check's rules for an entry, made at the first entry that a fix would
@@ -421,17 +432,6 @@ bool RegisterLiveries(const Job& job, const LiveryFacts& facts, bool register_, 
            "a title");
       continue;
     }
-    const auto fact = facts.find(folder);
-    if (fact == facts.end()) continue;  // nothing to write when its folder was checked: check says what stands
-    if (!fact->second.fault.empty()) {
-      not_("the livery in " + name + " would not show as it should: " + fact->second.fault);
-      continue;
-    }
-    if (fact->second.otherPaint) {
-      not_("the livery in " + name + " names the texture folder " + Shown(FolderFor("texture", texture), encoding) +
-           ", another livery's, and would show in its paint; set texture in its livery.ini");
-      continue;
-    }
     bool taken = false;
     for (const VariantPlan& variant : plan) {
       if (!variant.inPlace) continue;
@@ -444,6 +444,17 @@ bool RegisterLiveries(const Job& job, const LiveryFacts& facts, bool register_, 
       break;
     }
     if (taken) continue;
+    const auto fact = facts.find(folder);
+    if (fact == facts.end()) continue;  // nothing to write when its folder was checked: check says what stands
+    if (!fact->second.fault.empty()) {
+      not_("the livery in " + name + " would not show as it should: " + fact->second.fault);
+      continue;
+    }
+    if (fact->second.otherPaint) {
+      not_("the livery in " + name + " names the texture folder " + Shown(FolderFor("texture", texture), encoding) +
+           ", another livery's, and would show in its paint; set texture in its livery.ini");
+      continue;
+    }
     // A title that another aircraft of the folder checked shows, or one
     // beside the aircraft, as check says of the livery's folder.
     const std::string* elsewhere = nullptr;
@@ -642,7 +653,19 @@ class Repairer {
     // check's rules for the entries that the gap or a second header would
     // bring to light; the folders it lists are handed on to the report.
     const Opened aircraft{job.path, shown, ProfileStatus::Ok, encoding};
-    AircraftRepair repair(job, profile, encoding, listing, shown, scope, aircraft, listed_[job.folder]);
+    HeldBack heldBack;
+    for (const auto& [folder, fact] : facts)
+      if (!fact.fault.empty() || fact.otherPaint || fact.titleElsewhere) {
+        std::string ini = Joined(folder, "livery.ini");
+        if (FindSpelling(ini) != Spelling::Several && OpenProfile(ini.c_str(), false) == ProfileStatus::Ok) {
+          std::string titles[kVariantCount];
+          ReadVariantTitles(ini.c_str(), path, titles);
+          for (const std::string& title : titles)
+            heldBack.emplace(Utf8Title(SimulatorValue(title), encoding), FileName(folder));
+        }
+        DiscardProfile(ini.c_str());
+      }
+    AircraftRepair repair(job, profile, encoding, listing, shown, scope, aircraft, listed_[job.folder], heldBack);
     const Plan plan = repair.Make(unsafe_, &say);
     if (!unsafe_ && plan.unsafeMayDiffer) {
       // With the orphans gone, a gap that their titles kept open may close.
