@@ -253,7 +253,11 @@ void CheckTitles(const Opened& aircraft, const Entries& entries, Titles& titles,
 
 // Entry headers given twice, and the entries past the first gap in the
 // numbering, said once with how many they are.
-int CheckHeaders(const Opened& aircraft, int firstFree, Findings& findings) {
+// The texture folders that entries past the gap name and no listed entry
+// does (named) go into hidden: said here once, by their count, not each as
+// left over.
+int CheckHeaders(const Opened& aircraft, int firstFree, Present& present, const std::set<std::string>& named,
+                 std::set<std::string>& hidden, Findings& findings) {
   const ProfileFile& profile = *aircraft.Profile();
   int neverShown = 0;
   std::size_t firstPast = std::string::npos;
@@ -265,8 +269,14 @@ int CheckHeaders(const Opened& aircraft, int firstFree, Findings& findings) {
           firstPast = section.at;
           firstPastNumber = number;
         }
+        const std::string texture(
+            SimulatorValue(profile.Read(EntrySectionName(number), "texture").substr(0, kReadLimit)));
+        if (!IsPath(texture))
+          if (const FolderEntry* found = present.Get(FolderFor("texture", texture), true))
+            if (named.count(found->name) == 0) hidden.insert(found->name);
       },
       findings);
+  const std::size_t folders = hidden.size();
   if (neverShown > 0)
     findings.Add(
         kWarning, aircraft.shown, profile.LineAt(firstPast),
@@ -274,7 +284,11 @@ int CheckHeaders(const Opened& aircraft, int firstFree, Findings& findings) {
             ": the simulator and setup stop at the gap and never show it" +
             (neverShown == 1 ? std::string()
                              : ", nor the " + std::to_string(neverShown - 1) +
-                                   (neverShown == 2 ? " other entry" : " other entries") + " past the gap"));
+                                   (neverShown == 2 ? " other entry" : " other entries") + " past the gap") +
+            (folders == 0 ? std::string()
+                          : "; " + std::to_string(folders) +
+                                (folders == 1 ? " texture folder is named by entries past it alone"
+                                              : " texture folders are named by entries past it alone")));
   return neverShown;
 }
 
@@ -358,12 +372,13 @@ void CheckRegistration(const std::string& liveryFolder, const Opened& aircraft, 
 
 // The livery that a folder of the aircraft's holds one level down, as an
 // archive unpacked into a folder of its own name leaves it: said at that
-// livery.ini, with where its folder belongs.
-void CheckUnpackedTooDeep(const std::string& folder, const FolderEntry& outer, Listings& listings,
+// livery.ini, with where its folder belongs; true where one was found.
+bool CheckUnpackedTooDeep(const std::string& folder, const FolderEntry& outer, Listings& listings,
                           Findings& findings) {
   const std::string path = Joined(folder, outer.name);
   const Listing* listing = listings.Of(path);
-  if (listing == nullptr) return;
+  if (listing == nullptr) return false;
+  bool found = false;
   for (const FolderEntry& inner : listing->Entries()) {
     if (!inner.isFolder) continue;
     std::string ini = Joined(Joined(path, inner.name), "livery.ini");
@@ -378,7 +393,9 @@ void CheckUnpackedTooDeep(const std::string& folder, const FolderEntry& outer, L
                  ? "move what " + outer.name + kPathSeparator + inner.name + " holds up into " + outer.name
                  : "move " + inner.name + " up into " + PlainPath(folder)) +
             ", then start setup in it");
+    found = true;
   }
+  return found;
 }
 
 // An archive in the aircraft's folder that holds a livery.ini: a livery
@@ -449,7 +466,13 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
   NoteFoldersFound(read, present, hasOne);
   CheckEntryFolders(folder, aircraft, read, present, listings, use, hasOne, findings);
   CheckTitles(aircraft, entries, titles, findings);
-  tally.neverShown = CheckHeaders(aircraft, firstFree, findings);
+  std::set<std::string> named;
+  for (const EntryValues& entry : read)
+    if (!IsPath(entry.values[kTexture]))
+      if (const FolderEntry* found = present.Get(FolderFor("texture", entry.values[kTexture]), true))
+        named.insert(found->name);
+  std::set<std::string> hidden;
+  tally.neverShown = CheckHeaders(aircraft, firstFree, present, named, hidden, findings);
 
   // The folders beside aircraft.cfg: liveries, texture folders that no
   // entry that the simulator reads names and no texture.cfg leads into,
@@ -463,11 +486,6 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
   }
   std::sort(beside.begin(), beside.end(),
             [](const FolderEntry* a, const FolderEntry* b) { return a->name < b->name; });
-  std::set<std::string> named;
-  for (const EntryValues& entry : read)
-    if (!IsPath(entry.values[kTexture]))
-      if (const FolderEntry* found = present.Get(FolderFor("texture", entry.values[kTexture]), true))
-        named.insert(found->name);
   for (const FolderEntry* entry : beside) {
     const std::string path = Joined(folder, entry->name);
     std::string ini;
@@ -480,8 +498,10 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
       CheckRegistration(path, aircraft, present, listings, findings);
       continue;
     }
-    if (named.count(entry->name) != 0 || use.reached.count(entry->name) != 0) continue;
-    CheckUnpackedTooDeep(folder, *entry, listings, findings);
+    if (named.count(entry->name) != 0 || hidden.count(entry->name) != 0 || use.reached.count(entry->name) != 0)
+      continue;
+    // A livery unpacked a level too deep is one mistake, said once.
+    if (CheckUnpackedTooDeep(folder, *entry, listings, findings)) continue;
     if (entry->name.size() > 8 && EqualsNoCase(entry->name.substr(0, 8), "texture."))
       findings.Add(kNote, PlainPath(path), 0,
                    "no entry of aircraft.cfg that the simulator reads names this texture folder, nor a "

@@ -165,6 +165,51 @@ const std::vector<AircraftCase>& AircraftCases() {
         "only its first 1023"},
        1,
        0},
+      // A folder that only entries past the gap name is not left over: the
+      // gap's finding counts it, and nothing else is said of it.
+      {"entries past a gap naming texture folders of their own, said once with how many",
+       [](TwoAircraft& s) {
+         Append(s.jet / "aircraft.cfg",
+                "\n[fltsim.3]\ntitle=Jet Grey\ntexture=Grey\n\n[fltsim.4]\ntitle=Jet Black\ntexture=Black\n"
+                "\n[fltsim.5]\ntitle=Jet Coal\ntexture=black\n");
+         for (const char* texture : {"texture.Grey", "texture.Black", "texture.Old"}) {
+           fs::create_directory(s.jet / texture);
+           WriteFile(s.jet / texture / "Jet_T.dds", "texture");
+         }
+       },
+       "{jet}",
+       {"{jetcfg}:16: warning: [fltsim.3] lies past the first free number, [fltsim.2]: the simulator and "
+        "setup stop at the gap and never show it, nor the 2 other entries past the gap; 2 texture folders are "
+        "named by entries past it alone",
+        "{jet}/texture.Old: note: no entry of aircraft.cfg that the simulator reads names this texture "
+        "folder, nor a texture.cfg's fallback: a livery whose entries are missing, or one left over",
+        "{jetcfg}: 2 entries read, 3 never shown, 0 errors, 1 warning"},
+       0,
+       1,
+       {},
+       0,
+       false,
+       {"{jet}/texture.Grey: note", "{jet}/texture.Black: note"}},
+      // The same livery in a folder of its own name inside texture.Red: one
+      // warning, not a note on the outer folder beside it.
+      {"a livery unpacked one level too deep into a texture folder, said once",
+       [](TwoAircraft& s) {
+         const fs::path inner = s.AddLivery() / "texture.Red";
+         fs::create_directories(inner);
+         fs::rename(s.jet / "texture.Red" / "livery.ini", inner / "livery.ini");
+         fs::rename(s.jet / "texture.Red" / "Jet_T.dds", inner / "Jet_T.dds");
+       },
+       "{jet}",
+       {"{jet}/texture.Red/texture.Red/livery.ini: warning: this livery is unpacked one level too deep, inside "
+        "texture.Red: setup and the simulator find a livery's folder only beside aircraft.cfg; move what "
+        "texture.Red/texture.Red holds up into texture.Red, then start setup in it",
+        "{jetcfg}: 2 entries read, 0 never shown, 0 errors, 1 warning"},
+       0,
+       1,
+       {},
+       0,
+       false,
+       {"{jet}/texture.Red: note"}},
       {"entries past a gap, said once with how many",
        [](TwoAircraft& s) {
          Append(
@@ -511,6 +556,8 @@ void ExpectAircraftFinds(const Program& program, const AircraftCase& c,
     EXPECT_NE(std::find(lines.begin(), lines.end(), named(expected)), lines.end())
         << "no line\n  " << named(expected) << "\nin\n"
         << printed.out;
+  for (const std::string& text : c.absent)
+    EXPECT_EQ(printed.out.find(named(text)), std::string::npos) << named(text) << "\nin\n" << printed.out;
   // Each line but the last is about a file in the tree.
   for (std::size_t i = 0; i + 1 < lines.size(); ++i)
     EXPECT_EQ(lines[i].rfind(pathOf(sim.temp.Path()), 0), 0u) << "a line of no finding\n  " << lines[i];

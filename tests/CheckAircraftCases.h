@@ -32,6 +32,8 @@ struct AircraftCase {
   int exit = errors > 0 ? 1 : 0;
   // Run as a user without the superuser's rights, whom permissions stop.
   bool asAnotherUser = false;
+  // Text that no line may hold ({jet} and the others as above).
+  std::vector<std::string> absent = {};
 };
 inline void PrintTo(const AircraftCase& c, std::ostream* os) { *os << c.why; }
 const std::vector<AircraftCase>& AircraftCases();
