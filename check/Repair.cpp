@@ -180,9 +180,11 @@ class AircraftRepair {
     // The entries past the gap, by number: renumbered from the first free
     // number on, unless one of them is itself an error or a section without
     // a title stands in their way.
+    // What check would say of each is found as its keys are read: a
+    // hundred thousand entries' key lines are not held.
     struct Past {
       Hidden hidden;
-      std::vector<ProfileFile::KeyLine> keys;
+      std::string fault;
     };
     std::vector<std::pair<const EntryHeader*, Past>> past;
     bool untitled = false;
@@ -201,7 +203,8 @@ class AircraftRepair {
                        "remove it");
         continue;
       }
-      past.emplace_back(&header, Past{HiddenOf(keys), keys});
+      past.emplace_back(&header,
+                        Past{HiddenOf(keys), job_.whole ? Fault(keys, header.at, header.number) : std::string()});
     }
     std::sort(past.begin(), past.end(),
               [](const auto& a, const auto& b) { return a.first->number < b.first->number; });
@@ -211,7 +214,7 @@ class AircraftRepair {
       int number = shownCount;
       std::vector<std::pair<int, int>> gap;
       for (const auto& [header, hidden] : past) {
-        const std::string why = WhyBroken(hidden.hidden, hidden.keys, header->at, header->number, titles, number);
+        const std::string why = WhyBroken(hidden.hidden, hidden.fault, titles, number);
         if (!why.empty()) {
           broken = true;
           if (say)
@@ -262,7 +265,8 @@ class AircraftRepair {
           }
           // used only grows, so the lowest free number never goes down.
           while (used.count(free) != 0) ++free;
-          const std::string why = WhyBroken(HiddenOf(section.keys), section.keys, section.at, number, titles, free);
+          const std::string why =
+              WhyBroken(HiddenOf(section.keys), Fault(section.keys, section.at, number), titles, free);
           if (!why.empty()) {
             if (say)
               say->Add(kNote, shown_, line,
@@ -277,12 +281,12 @@ class AircraftRepair {
     return plan;
   }
 
-  // Why an entry, given under header as given, brought to light as number
-  // would draw an error or a warning from check that it does not draw now,
-  // the title then taken among titles; empty where it would draw none.
-  // The rule that the gap and a second header share.
-  std::string WhyBroken(const Hidden& hidden, const std::vector<ProfileFile::KeyLine>& keys, std::size_t header,
-                        int given, ShownTitles& titles, int number) const {
+  // Why an entry brought to light as number would draw an error or a
+  // warning from check that it does not draw now (fault: what check would
+  // say of it, Fault), the title then taken among titles; empty where it
+  // would draw none. The rule that the gap, a second header and the
+  // entries that a registration brings to light share.
+  std::string WhyBroken(const Hidden& hidden, const std::string& fault, ShownTitles& titles, int number) const {
     if (hidden.title.empty()) return "it has no title";
     const std::string title = Utf8Title(hidden.title, encoding_);
     const auto own = titles.find(title);
@@ -300,8 +304,7 @@ class AircraftRepair {
     if (!hidden.texture.empty() && !IsPath(hidden.texture) &&
         !HasFolder(FolderFor("texture", hidden.texture)))
       return "its texture folder " + Shown(FolderFor("texture", hidden.texture), encoding_) + " is missing";
-    if (const std::string fault = Fault(keys, header, given); !fault.empty())
-      return "check would say of it: " + fault;
+    if (!fault.empty()) return "check would say of it: " + fault;
     titles.emplace(title, ShownTitle{shown_, number});
     return std::string();
   }
@@ -735,7 +738,8 @@ class Repairer {
         titles.emplace(Utf8Title(entry.title, encoding), ShownTitle{shown, entry.number});
       const std::string section = EntrySectionName(number);
       const std::vector<ProfileFile::KeyLine> keys = profile.KeysOf(section);
-      return repair.WhyBroken(HiddenOf(keys), keys, profile.HeaderOf(section), number, titles, number);
+      return repair.WhyBroken(HiddenOf(keys), repair.Fault(keys, profile.HeaderOf(section), number), titles,
+                              number);
     };
     // An entry's key lines as a read finds them now, with the values that
     // writes would give.
