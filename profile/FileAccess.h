@@ -120,10 +120,12 @@ bool HeldByAnotherProgram();
 // be writable): a refusal an elevated run may overcome, as for the file.
 bool FolderRefusedNewFile();
 
-// Makes a new file path holding bytes, flushed to disk, where no file
-// stands under the name: an earlier file is never overwritten. False, and
-// nothing left under the name, where that fails (the name is taken, the
-// folder refuses new files, the disk is full).
+// Makes a new file path holding bytes, where no file stands under the name:
+// written and flushed to disk under a name of the run's own, or none, and
+// only then given path, in one step that never overwrites an earlier file,
+// so that a run ended at any moment leaves under path the whole file or
+// none. False, and nothing left under the name, where that fails (the name
+// is taken, the folder refuses new files, the disk is full).
 bool WriteNewFile(const char* path, std::string_view bytes);
 
 // Deletes a file that this run made (a copy, a new file, a backup), tried

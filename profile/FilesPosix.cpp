@@ -37,8 +37,6 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-// Gives the anonymous new file a name beside the target, as late as possible,
-// so that the name exists only for the moment before the rename.
 #ifdef PLAY_STEPS
 // A build for the tests: PLAY_NO_ANONYMOUS_FILES plays a file system
 // without anonymous files, whose open(2) refuses O_TMPFILE with EOPNOTSUPP.
@@ -47,18 +45,76 @@ bool NoAnonymousFiles() { return std::getenv("PLAY_NO_ANONYMOUS_FILES") != nullp
 bool NoAnonymousFiles() { return false; }
 #endif
 
-bool NameAnonymousFile(FileReplacement& replacement) {
-  const std::string fdPath = "/proc/self/fd/" + std::to_string(replacement.handle);
-  const std::string stem = replacement.target + ".tmp-" + std::to_string(getpid());
+// Names of the run's own beside target, tried in turn while one is taken:
+// target.tmp-PID, then target.tmp-PID-1, and on. make gives the file a name
+// or fails, leaving errno; the name it took goes into taken.
+bool TakeOwnName(const std::string& target, const std::function<bool(const std::string&)>& make,
+                 std::string& taken) {
+  const std::string stem = target + ".tmp-" + std::to_string(getpid());
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = attempt == 0 ? stem : stem + "-" + std::to_string(attempt);
-    if (linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      replacement.temp = std::move(name);
+    if (make(name)) {
+      taken = std::move(name);
       return true;
     }
     if (errno != EEXIST) return false;
   }
   return false;
+}
+
+// Gives the anonymous file open as fd the name path, where no file stands
+// under it: link(2) never replaces a name.
+bool LinkAnonymousFile(int fd, const std::string& path) {
+  const std::string fdPath = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Gives the anonymous new file a name beside the target, as late as possible,
+// so that the name exists only for the moment before the rename.
+bool NameAnonymousFile(FileReplacement& replacement) {
+  return TakeOwnName(
+      replacement.target,
+      [&](const std::string& name) { return LinkAnonymousFile(Descriptor(replacement), name); },
+      replacement.temp);
+}
+
+// A new, empty file of the run's own in target's folder, open for writing,
+// made with mode less the umask: anonymous where the file system allows, so
+// that a run ended at any moment leaves nothing of it until it is given a
+// name; else under a name of the run's own beside target, into temp, which
+// the run removes. -1 where the folder refuses it; a refusal for lack of the
+// right to create files there is noted.
+int OpenOwnFile(const std::string& target, mode_t mode, std::string& temp) {
+  // A file-size limit must fail the write, not kill the run half-way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  int fd = NoAnonymousFiles() ? -1 : open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (NoAnonymousFiles()) errno = EOPNOTSUPP;
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+    TakeOwnName(
+        target,
+        [&](const std::string& name) {
+          fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+          return fd >= 0;
+        },
+        temp);
+  // A folder without the write right refuses new files while the file in
+  // it may stay writable.
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) folderRefused = true;
+  return fd;
+}
+
+// Gives the new file of the run's own, written whole, the name path in one
+// step that fails where a file stands under it. A file with a name of the
+// run's own moves to path where the file system can rename without
+// replacing; else it is linked there, and its own name goes with the roll
+// back.
+bool NameNewFile(FileReplacement& made, const std::string& path) {
+  if (made.temp.empty()) return LinkAnonymousFile(Descriptor(made), path);
+  if (renameat2(AT_FDCWD, made.temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+    made.temp.clear();
+    return true;
+  }
+  return (errno == EINVAL || errno == ENOSYS) && link(made.temp.c_str(), path.c_str()) == 0;
 }
 
 // A large file held in large pages costs a fraction of the page faults and
@@ -236,22 +292,17 @@ bool FolderRefusedNewFile() { return folderRefused; }
 std::string HeldFile() { return std::string(); }
 
 bool WriteNewFile(const char* path, std::string_view bytes) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    if (errno == EACCES) folderRefused = true;
-    return false;
-  }
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t wrote = write(fd, bytes.data() + written, bytes.size() - written);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    written += static_cast<std::size_t>(wrote);
-  }
-  const bool whole = written == bytes.size() && fsync(fd) == 0;
-  close(fd);
-  if (!whole) unlink(path);
-  return whole;
+  // Written whole and flushed before it takes the name: no run ended at any
+  // moment leaves a file cut short under it.
+  FileReplacement made;
+  made.target = path;
+  made.handle = OpenOwnFile(made.target, 0666, made.temp);
+  const bool named = Descriptor(made) >= 0 && WriteThrough(made, bytes) && fsync(Descriptor(made)) == 0 &&
+                     NameNewFile(made, made.target);
+  // The file goes from the run's own name, or, anonymous, with its descriptor.
+  RollBackReplacement(made);
+  if (named) SyncFolder(FolderOf(made.target));
+  return named;
 }
 
 void DeleteOwnFile(const std::string& path) {
@@ -307,25 +358,8 @@ bool BeginReplacement(const char* path, FileReplacement& replacement) {
   if (stat(replacement.target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return false;
   const mode_t mode = old.st_mode & 07777;
 
-  // A file-size limit must fail the write, not kill the run half-way.
-  std::signal(SIGXFSZ, SIG_IGN);
-
-  replacement.handle =
-      NoAnonymousFiles() ? -1
-                         : open(FolderOf(replacement.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  if (NoAnonymousFiles()) errno = EOPNOTSUPP;
-  if (Descriptor(replacement) < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    // The file system has no anonymous files: a named one, removed on roll back.
-    std::string name = replacement.target + ".tmp-XXXXXX";
-    replacement.handle = mkostemp(name.data(), O_CLOEXEC);
-    if (Descriptor(replacement) >= 0) replacement.temp = std::move(name);
-  }
-  if (Descriptor(replacement) < 0) {
-    // A folder without the write right refuses new files while the file
-    // in it may stay writable.
-    if (errno == EACCES || errno == EPERM) folderRefused = true;
-    return false;
-  }
+  replacement.handle = OpenOwnFile(replacement.target, mode, replacement.temp);
+  if (Descriptor(replacement) < 0) return false;
   // Only the superuser may hand the file to its old owner; refused that, the
   // new file is the runner's, and its permission bits still carry over.
   if ((fchown(Descriptor(replacement), old.st_uid, old.st_gid) != 0 && errno != EPERM) ||

@@ -201,12 +201,11 @@ bool NameStands(const char* path) {
 
 // A new file beside target, created under a name that no file had (one of
 // the system's unique names), never one opened by a name that could already
-// stand; its name into name. A create denied where no file stands is the
-// folder's refusal: noted, the denial left for the caller, and no other
-// name tried.
-HANDLE CreateOwnFile(const std::string& target, DWORD access, DWORD sharing, DWORD flags, std::string& name) {
-  SECURITY_ATTRIBUTES* const security = OwnFilesSecurity();
-  if (security == nullptr) return INVALID_HANDLE_VALUE;
+// stand, with security (null: the folder's); its name into name. A create
+// denied where no file stands is the folder's refusal: noted, the denial
+// left for the caller, and no other name tried.
+HANDLE CreateUniqueFile(const std::string& target, DWORD access, DWORD sharing, DWORD flags,
+                        SECURITY_ATTRIBUTES* security, std::string& name) {
   const std::string folder = FolderOf(target);
   const DWORD start = GetTickCount();
   for (DWORD tried = 0; tried < 0x10000; ++tried) {
@@ -229,6 +228,13 @@ HANDLE CreateOwnFile(const std::string& target, DWORD access, DWORD sharing, DWO
   }
   SetLastError(ERROR_FILE_EXISTS);
   return INVALID_HANDLE_VALUE;
+}
+
+// As CreateUniqueFile, for a file that the run alone uses (OwnFilesSecurity).
+HANDLE CreateOwnFile(const std::string& target, DWORD access, DWORD sharing, DWORD flags, std::string& name) {
+  SECURITY_ATTRIBUTES* const security = OwnFilesSecurity();
+  if (security == nullptr) return INVALID_HANDLE_VALUE;
+  return CreateUniqueFile(target, access, sharing, flags, security, name);
 }
 
 // A name beside target for the replace's backup, made as a new, empty file
@@ -451,22 +457,39 @@ bool FolderRefusedNewFile() { return folderRefused; }
 std::string HeldFile() { return heldFile; }
 
 bool WriteNewFile(const char* path, std::string_view bytes) {
-  const HANDLE file = CreateNew(path, GENERIC_WRITE, 0, nullptr, FILE_ATTRIBUTE_NORMAL);
-  if (file == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_ACCESS_DENIED) folderRefused = true;
-    return false;
-  }
+  // Written under a name of the run's own beside path, with the security
+  // that the folder gives a new file, and marked for deletion while it is
+  // written, so that a run ended at any moment takes it along; flushed, then
+  // moved to path by a move that never replaces a file: no run leaves a
+  // file cut short under path.
+  std::string temp;
+  ScopedHandle file;
+  file.Reset(CreateUniqueFile(path, GENERIC_WRITE | DELETE, 0, FILE_ATTRIBUTE_NORMAL, nullptr, temp));
+  if (!file.Open()) return false;
+  FILE_DISPOSITION_INFO dispose = {TRUE};
+  const bool marked =
+      SetFileInformationByHandle(file.Get(), FileDispositionInfo, &dispose, sizeof dispose) != 0;
   std::size_t written = 0;
   while (written < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
     DWORD wrote = 0;
-    if (!WriteFile(file, bytes.data() + written, chunk, &wrote, nullptr) || wrote == 0) break;
+    if (!WriteFile(file.Get(), bytes.data() + written, chunk, &wrote, nullptr) || wrote == 0) break;
     written += wrote;
   }
-  const bool whole = written == bytes.size() && FlushFileBuffers(file);
-  CloseHandle(file);
-  if (!whole) DeleteFileA(path);
-  return whole;
+  FILE_DISPOSITION_INFO keep = {FALSE};
+  const bool whole =
+      written == bytes.size() && FlushFileBuffers(file.Get()) != 0 &&
+      (!marked || SetFileInformationByHandle(file.Get(), FileDispositionInfo, &keep, sizeof keep) != 0);
+  file.Reset();
+  // A scanner may hold the file of the run's own for a moment once it is let
+  // go: waited for, but never taken for the run's own hold.
+  bool outlasted = false;
+  const bool moved =
+      whole && RetryWhileHeld(
+                   temp.c_str(), [&] { return MoveFileExA(temp.c_str(), path, MOVEFILE_WRITE_THROUGH) != 0; },
+                   false, !heldByAnother, outlasted);
+  if (!moved) DeleteOwnFile(temp);
+  return moved;
 }
 
 void DeleteOwnFile(const std::string& path) {

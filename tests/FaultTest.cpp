@@ -468,4 +468,144 @@ TEST(Faults, AKillAtAnyMomentLeavesTheOldOrTheCompleteNewFile) {
               keptOld, madeNew, leftovers);
 }
 
+// check --fix killed at random moments: it writes the backup, then the new
+// file, each of a few MB so that kills land while one is written. Where the
+// file system has no anonymous files, the files are written under names of
+// the run's own first, so only those may be left cut short.
+struct FixKill {
+  const char* why;
+  const char* program;
+  bool namedFromTheStart;
+};
+void PrintTo(const FixKill& k, std::ostream* os) { *os << k.why; }
+
+class KilledFix : public testing::TestWithParam<FixKill> {};
+
+// The outcomes of the kills, told and not held: they depend on the machine's pace.
+struct KillCounts {
+  int keptOld = 0, madeNew = 0, ended = 0, backups = 0;
+  int newFileNames = 0, newFileNamesCut = 0, ownNames = 0, ownNamesCut = 0;
+};
+
+// Starts check --fix on folder, its lines let go.
+pid_t StartFix(const FixKill& k, const fs::path& folder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDOUT_FILENO);
+    dup2(quiet, STDERR_FILENO);
+    if (k.namedFromTheStart) setenv("PLAY_NO_ANONYMOUS_FILES", "1", 1);
+    execl(k.program, k.program, "--fix", folder.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  EXPECT_GT(child, 0);
+  return child;
+}
+
+// The run's status once it ended, after a kill where kill.
+int EndOf(pid_t run, bool kill) {
+  if (kill) ::kill(run, SIGKILL);
+  int status = 0;
+  waitpid(run, &status, 0);
+  return status;
+}
+
+TEST_P(KilledFix, LeavesTheOldOrTheNewFileAndBesideItOnlyWholeBackups) {
+  const FixKill& k = GetParam();
+  TempFolder temp;
+  const fs::path jet = temp.Path() / "Jet";
+  fs::copy(EXAMPLE_AIRCRAFT, jet, fs::copy_options::recursive);
+  // The example's last entry numbered past a gap, which --fix closes;
+  // comment lines in front make the file 4 MB.
+  const fs::path config = jet / "aircraft.cfg";
+  std::string old;
+  const std::string comment = "; " + std::string(76, 'x') + "\r\n";
+  while (old.size() < (std::size_t{4} << 20)) old += comment;
+  const std::string example = ReadFile(config);
+  const std::size_t last = example.find("[fltsim.2]");
+  ASSERT_NE(last, std::string::npos);
+  old += example.substr(0, last) + "[fltsim.3]" + example.substr(last + 10);
+  WriteFile(config, old);
+  const auto files = ListTree(temp.Path());
+
+  // The kills spread over the fastest of three whole runs: the first is
+  // slowed by cold caches.
+  auto runTime = std::chrono::steady_clock::duration::max();
+  std::string complete;
+  for (int run = 0; run < 3; ++run) {
+    WriteFile(config, old);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = EndOf(StartFix(k, jet), false);
+    runTime = std::min(runTime, std::chrono::steady_clock::now() - start);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    complete = ReadFile(config);
+    ASSERT_FALSE(complete == old) << "nothing was fixed";
+    ASSERT_TRUE(SameBytes(ReadFile(jet / "aircraft.cfg.backup"), old));
+    fs::remove(jet / "aircraft.cfg.backup");
+  }
+
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<long> delay(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count() * 5 / 4);
+  KillCounts counts;
+  constexpr int kRounds = 120;
+  for (int round = 0; round < kRounds; ++round) {
+    WriteFile(config, old);
+    const pid_t run = StartFix(k, jet);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    const int status = EndOf(run, true);
+    const bool ended = WIFEXITED(status);
+    counts.ended += ended ? 1 : 0;
+    const std::string now = ReadFile(config);
+    ASSERT_TRUE(now == old || now == complete)
+        << "round " << round << ": a damaged aircraft.cfg of " << now.size() << " bytes";
+    (now == old ? counts.keptOld : counts.madeNew) += 1;
+    std::vector<std::string> left;
+    for (const std::string& name : ListTree(temp.Path()))
+      if (std::find(files.begin(), files.end(), name) == files.end()) left.push_back(name);
+    // A run that ended by itself fixed the file and left the backup alone beside it.
+    if (ended) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+      EXPECT_EQ(left, std::vector<std::string>{"Jet/aircraft.cfg.backup"}) << "round " << round;
+    }
+    for (const std::string& name : left) {
+      const std::string bytes = ReadFile(temp.Path() / name);
+      if (name.rfind("Jet/aircraft.cfg.tmp-", 0) == 0) {
+        // The new file, named in the instant before it takes the file's
+        // name; or, named from the start, being written.
+        ++counts.newFileNames;
+        counts.newFileNamesCut += bytes == complete ? 0 : 1;
+        if (k.namedFromTheStart) {
+          EXPECT_EQ(complete.compare(0, bytes.size(), bytes), 0) << "round " << round << ": " << name;
+        } else {
+          EXPECT_TRUE(SameBytes(bytes, complete)) << "round " << round << ": " << name;
+        }
+      } else if (k.namedFromTheStart && name.rfind("Jet/aircraft.cfg.backup.tmp-", 0) == 0) {
+        // The backup under the run's own name, written or being written.
+        ++counts.ownNames;
+        counts.ownNamesCut += bytes == old ? 0 : 1;
+        EXPECT_EQ(old.compare(0, bytes.size(), bytes), 0) << "round " << round << ": " << name;
+      } else {
+        ++counts.backups;
+        EXPECT_TRUE(SameBytes(bytes, old)) << "round " << round << ": " << name;
+      }
+      fs::remove(temp.Path() / name);
+    }
+  }
+  std::printf(
+      "%s, killed %d times: %d kept the old file, %d found the new one, %d ended before the kill; left "
+      "beside it: %d whole backups, %d new files under the run's own name (%d cut short), %d backups "
+      "under the run's own name (%d cut short)\n",
+      k.why, kRounds, counts.keptOld, counts.madeNew, counts.ended, counts.backups, counts.newFileNames,
+      counts.newFileNamesCut, counts.ownNames, counts.ownNamesCut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KilledFix,
+                         testing::Values(FixKill{"check --fix", CHECK_PROGRAM, false},
+                                         FixKill{"check --fix on a file system without anonymous files",
+                                                 CHECK_STEPS_PROGRAM, true}),
+                         [](const testing::TestParamInfo<FixKill>& info) {
+                           return CaseName(info.param.why);
+                         });
+
 }  // namespace

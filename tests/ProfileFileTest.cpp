@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "FileAccess.h"
 #include "Platform.h"
 #include "ProfileFile.h"
 #include "TestSupport.h"
@@ -537,5 +538,43 @@ TEST_P(LargeFileCommit, PutsTheEditedContentsInPlaceByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, LargeFileCommit, testing::ValuesIn(LargeEditTable));
+
+// A new file such as a backup, made beside what stands under its name: made
+// whole where the name is free, and where it is taken, refused with what
+// stands there untouched; beside it, never a file of the run's own.
+struct NewFileCase {
+  const char* why;
+  std::function<void(const fs::path& name)> arrange;  // what stands under the name first
+  bool made;
+};
+void PrintTo(const NewFileCase& c, std::ostream* os) { *os << c.why; }
+
+class NewFile : public testing::TestWithParam<NewFileCase> {};
+
+TEST_P(NewFile, IsMadeWholeOrNotAtAll) {
+  const NewFileCase& c = GetParam();
+  TempFolder temp;
+  const fs::path name = temp.Path() / "aircraft.cfg.backup";
+  if (c.arrange) c.arrange(name);
+  const auto before = ListTree(temp.Path());
+  const std::string bytes = LargeText(Untouched);
+  EXPECT_EQ(WriteNewFile(name.c_str(), bytes), c.made);
+  EXPECT_EQ(ListTree(temp.Path()), c.made ? std::vector<std::string>{"aircraft.cfg.backup"} : before);
+  if (c.made) {
+    EXPECT_TRUE(SameBytes(ReadFile(name), bytes));
+  } else if (fs::is_regular_file(name)) {
+    EXPECT_EQ(ReadFile(name), "an earlier backup");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NewFile,
+    testing::Values(NewFileCase{"a free name", nullptr, true},
+                    NewFileCase{"a name an earlier backup takes",
+                                [](const fs::path& name) { WriteFile(name, "an earlier backup"); }, false},
+                    // Followed, it would make a file where the link leads.
+                    NewFileCase{"a name a link to nowhere takes",
+                                [](const fs::path& name) { fs::create_symlink("elsewhere", name); }, false}),
+    [](const testing::TestParamInfo<NewFileCase>& info) { return CaseName(info.param.why); });
 
 }  // namespace
