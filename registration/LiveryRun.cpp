@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 #include "FileAccess.h"
 #include "Paths.h"
 #include "Platform.h"
 #include "ProfileText.h"
+#include "TextEncoding.h"
 
 const Variant VariantTable[2] = {
     {" Full", "", ""},
@@ -43,6 +45,8 @@ enum Outcome {
   kFolderRefusesFiles,
   kLiverySpelledTwice,
   kAircraftSpelledTwice,
+  kTitleOfAnother,
+  kOnlyAnothersEntry,
   kOutcomeCount
 };
 
@@ -103,6 +107,12 @@ constexpr Complaint ComplaintTable[] = {
     {kAircraftSpelledTwice, kAircraftMissing,
      "several files one folder up are named aircraft.cfg in different case, and none exactly so",
      "keep the aircraft's own file and delete the others"},
+    {kTitleOfAnother, kTitleTaken,
+     "an entry that carries this livery's title is another livery's: its texture names that livery's folder",
+     "the title is taken: give this livery a title of its own in its livery.ini, then run again"},
+    {kOnlyAnothersEntry, kTitleTaken,
+     "an entry that carries this livery's title is another livery's: its texture names that livery's folder",
+     "it was left alone, and no entry of this livery's was there to take out"},
 };
 static_assert(kTurnWaitSeconds == 20, "the line on another run gives the wait");
 
@@ -175,6 +185,7 @@ bool TakeSpelling(char (&path)[kPathSize]) {
 struct Result {
   int outcome = kDone;
   std::string concerned;
+  TakenEntry taken;  // an entry of another livery's that the edit met, as this run read it
   std::vector<std::string> leftBehind;
   bool moreLeftBehind = false;  // files left behind beyond those named
 };
@@ -319,12 +330,15 @@ int Run(Locations& at, Result& result, AircraftEdit edit) {
   const ProfileStatus configuration = OpenProfile(at.aircraft, true);
   if (configuration != ProfileStatus::Ok) return HeldOrOutcome(configuration, at, concerned);
   ProfileStatus written = ProfileStatus::WriteFailed;
-  if (edit(at.livery, at.aircraft)) {
+  const EditEnd end = edit(at.livery, at.aircraft, result.taken);
+  if (end == EditEnd::Done) {
     ReachStep("edited");
     written = CommitProfile(at.aircraft);
   } else {
-    written = WhyRefused();
+    if (end == EditEnd::WriteRefused) written = WhyRefused();
     DiscardProfile(at.aircraft);
+    if (end == EditEnd::TitleTaken) return kTitleOfAnother;
+    if (end == EditEnd::OnlyAnothers) return kOnlyAnothersEntry;
   }
   if (written == ProfileStatus::Stranded) concerned = OldContentsOf(at.aircraft);
   if (written == ProfileStatus::InUse) return HeldOrOutcome(written, at, concerned);
@@ -344,6 +358,40 @@ void FormEntrySectionName(char (&name)[kSectionSize], int number) {
   constexpr char kStem[] = "fltsim.";
   std::memcpy(name, kStem, sizeof kStem - 1);
   *std::to_chars(name + sizeof kStem - 1, std::end(name) - 1, number).ptr = '\0';
+}
+
+// What a line says of an entry of another livery's: the table's words, or,
+// where this run read the entry itself, its number and the folder.
+std::string TakenProblem(const TakenEntry& taken, const char* problem) {
+  if (taken.number < 0) return problem;
+  return "[" + EntrySectionName(taken.number) +
+         "] carries this livery's title and is another livery's: its texture names that livery's folder, " +
+         taken.folder;
+}
+
+// A letter in upper case, as Windows folds case when it compares file
+// names: the letters of Latin (with its extensions), Greek and Cyrillic;
+// every other character stands for itself.
+char32_t UpperLetter(char32_t c) {
+  const auto paired = [c](char32_t first, char32_t last, bool upperEven) {
+    return c >= first && c <= last && (c % 2 == 0) != upperEven;
+  };
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  if (c == 0xFF) return 0x178;
+  if (paired(0x100, 0x137, true) || paired(0x14A, 0x177, true) || paired(0x1E00, 0x1E95, true) ||
+      paired(0x1EA0, 0x1EFF, true) || paired(0x460, 0x481, true) || paired(0x48A, 0x4BF, true) ||
+      paired(0x4D0, 0x52F, true))
+    return c - 1;
+  if (paired(0x139, 0x148, false) || paired(0x179, 0x17E, false) || paired(0x4C1, 0x4CE, false)) return c - 1;
+  if (c == 0x192) return 0x191;
+  if ((c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) || (c >= 0x430 && c <= 0x44F)) return c - 32;
+  if (c >= 0x450 && c <= 0x45F) return c - 80;
+  if (c == 0x3AC) return 0x386;
+  if (c >= 0x3AD && c <= 0x3AF) return c - 37;
+  if (c == 0x3CC) return 0x38C;
+  if (c == 0x3CD || c == 0x3CE) return c - 63;
+  return c;
 }
 
 }  // namespace
@@ -391,6 +439,73 @@ void ReadVariantTitles(const char* livery, const char* aircraft, std::string (&t
 }
 
 bool IsVariantTitle(std::string_view read, const std::string& title) { return EqualsNoCase(read, title); }
+
+bool IsLiveryTitle(std::string_view read, const std::string (&titles)[kVariantCount]) {
+  return std::any_of(std::begin(titles), std::end(titles),
+                     [read](const std::string& title) { return IsVariantTitle(read, title); });
+}
+
+std::u32string FoldedFileName(std::string_view name, TextEncoding encoding) {
+  const std::string text = encoding == TextEncoding::Utf8
+                               ? std::string(name)
+                               : ConvertText(std::string(name), TextEncoding::CodePage, TextEncoding::Utf8);
+  std::u32string folded;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : Utf8SequenceAt(text, i);
+    if (length == 0) {
+      folded += static_cast<char32_t>(0x110000 + lead);
+      ++i;
+      continue;
+    }
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    folded += UpperLetter(c);
+    i += length;
+  }
+  return folded;
+}
+
+std::string_view SimulatorReading(std::string_view read) {
+  return ParseValue(read.substr(0, std::min(read.find(';'), read.find("//"))));
+}
+
+TitleOwners::TitleOwners(std::string aircraft, std::string ownTexture, TextEncoding encoding)
+    : aircraft_(std::move(aircraft)), ownTexture_(std::move(ownTexture)), encoding_(encoding) {}
+
+// The folder that texture names, as the simulator finds it; null where none
+// stands. A name as the system lists it is UTF-8 where its bytes read so
+// (Linux, or a Windows whose code page is UTF-8), 8-bit text otherwise.
+const FolderEntry* TitleOwners::Find(std::string_view texture) const {
+  const std::string_view value = SimulatorReading(texture);
+  const std::string name = value.empty() ? std::string("texture") : "texture." + std::string(value);
+  std::size_t first = folders_.size();
+  for (const TextEncoding reading : {encoding_, TextEncoding::CodePage}) {
+    const auto found = byName_.find(FoldedFileName(name, reading));
+    if (found != byName_.end()) first = std::min(first, found->second);
+  }
+  return first < folders_.size() ? &folders_[first] : nullptr;
+}
+
+std::string TitleOwners::OtherLiveryFolder(std::string_view entryTexture) {
+  if (EqualsNoCase(SimulatorReading(entryTexture), SimulatorReading(ownTexture_))) return std::string();
+  if (!listed_) {
+    listed_ = true;
+    std::string folder = FolderOf(aircraft_);
+    // "C:\" stays whole: "C:" alone names the current folder of drive C.
+    if (folder.size() > 1 && IsPathSeparator(folder.back()) && folder[folder.size() - 2] != ':')
+      folder.pop_back();
+    std::vector<FolderEntry> entries;
+    if (ListFolder(folder.c_str(), entries))
+      for (FolderEntry& entry : entries) {
+        if (!entry.isFolder) continue;
+        byName_.emplace(FoldedFileName(entry.name, ClassifyText(entry.name)), folders_.size());
+        folders_.push_back(std::move(entry));
+      }
+  }
+  const FolderEntry* theirs = Find(entryTexture);
+  return theirs == nullptr || theirs == Find(ownTexture_) ? std::string() : theirs->name;
+}
 
 Spelling SpellingIn(const std::vector<FolderEntry>& entries, const std::string& name, std::string& spelled) {
   spelled = name;
@@ -446,9 +561,17 @@ int RunOnLivery(const char* program, AircraftEdit edit) {
     named = FolderOf(named);
     if (named.size() > 1 && IsPathSeparator(named.back())) named.pop_back();
   }
+  // An entry of another livery's left alone where the run did its work: said
+  // as well, since the simulator still lists its title.
+  const bool aboutTaken = result.outcome == kTitleOfAnother || result.outcome == kOnlyAnothersEntry;
   std::string line;
   if (complaint.exit != kRegistered)
-    line = std::string(program) + ": " + complaint.problem + " (" + named + "): " + complaint.advice;
+    line = std::string(program) + ": " +
+           (aboutTaken ? TakenProblem(result.taken, complaint.problem) : std::string(complaint.problem)) +
+           " (" + named + "): " + complaint.advice;
+  else if (result.taken.number >= 0)
+    line =
+        std::string(program) + ": " + TakenProblem(result.taken, "") + " (" + named + "): it was left alone";
   if (!leftBehind.empty())
     line += (line.empty() ? std::string(program) + ": " : std::string("; and ")) +
             "a file of this run could not be deleted (" + leftBehind + "): delete it";

@@ -2,7 +2,8 @@
 // finding livery.ini beside the program and aircraft.cfg one folder up,
 // opening both, committing the edit (or having the run made again with more
 // rights), and telling the caller in one line why a run failed. Also the
-// rule that both use to recognise a livery's entries: their titles.
+// rule that both use to recognise a livery's entries: their titles, and
+// among the entries of a title, which are another livery's (TitleOwners).
 //
 // A program's entry calls its run (RunRegistration, RunUninstallation),
 // which hands its edit to RunOnLivery and ends the process with the result.
@@ -19,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform.h"
@@ -33,6 +35,7 @@ enum RegistrationExit {
   kAircraftChanged = 6,      // another program changed aircraft.cfg during the run
   kAircraftInUse = 7,        // another program holds aircraft.cfg (Windows only)
   kAircraftStranded = 8,     // a failed replace left what belongs under aircraft.cfg under another name
+  kTitleTaken = 9,           // another livery's entry, its folder standing, carries this livery's title
 };
 
 // The suffixes that tell the two entries apart, in the order they are written.
@@ -77,6 +80,59 @@ void ReadVariantTitles(const char* livery, const char* aircraft, std::string (&t
 // ends ignored (a read has trimmed them) and ASCII case ignored.
 bool IsVariantTitle(std::string_view read, const std::string& title);
 
+// True when a title read from an entry is one of the livery's titles (ReadVariantTitles).
+bool IsLiveryTitle(std::string_view read, const std::string (&titles)[kVariantCount]);
+
+// A name as Windows compares file names, each letter of Latin (with its
+// extensions), Greek and Cyrillic in upper case, from its bytes in encoding;
+// a byte that is no character stands for itself, apart from every character.
+std::u32string FoldedFileName(std::string_view name, TextEncoding encoding);
+
+// A value of an entry as the simulator reads it, from the value as a
+// profile read gives it: a comment from ';' or "//" to the line's end
+// dropped, then the blanks at its ends, then one pair of outer quotes.
+std::string_view SimulatorReading(std::string_view read);
+
+// Who an entry that carries one of a livery's titles belongs to. It is
+// another livery's where its texture, read as the simulator reads it,
+// names a folder texture.X (texture, where empty) that stands in the
+// aircraft's folder and is not the folder that the livery's own texture
+// names: the folder found as the simulator finds it, without regard to case
+// as Windows compares names, a UTF-8 aircraft.cfg's value read as UTF-8 or
+// as the code page. Otherwise it is the livery's own: its texture, or an
+// earlier one whose folder is gone, which setup brings up to date and
+// uninstall takes out. The aircraft's folder is listed once, at the first
+// entry asked about whose texture is not the livery's own, so that a walk
+// over every entry stays linear.
+class TitleOwners {
+ public:
+  // aircraft: aircraft.cfg, its folder the aircraft's; ownTexture: the
+  // livery's texture as setup writes it there (ReadLiveryValue).
+  TitleOwners(std::string aircraft, std::string ownTexture, TextEncoding encoding);
+
+  // For an entry that carries one of the livery's titles, its texture as a
+  // read gives it: the other livery's folder, as the aircraft's folder
+  // lists it, or "" where the entry is the livery's own.
+  std::string OtherLiveryFolder(std::string_view entryTexture);
+
+ private:
+  const FolderEntry* Find(std::string_view texture) const;
+
+  std::string aircraft_;
+  std::string ownTexture_;
+  TextEncoding encoding_;
+  bool listed_ = false;
+  std::vector<FolderEntry> folders_;                        // the aircraft's folders, as listed
+  std::unordered_map<std::u32string, std::size_t> byName_;  // a folded name's first place in folders_
+};
+
+// An entry that carries one of the livery's titles and is another livery's
+// (TitleOwners): its number and that livery's folder; number -1 for none.
+struct TakenEntry {
+  int number = -1;
+  std::string folder;
+};
+
 // How a file of the run is spelled in its folder. Windows finds a name
 // without regard to case, Linux by its exact bytes, and an aircraft's own
 // files come as Aircraft.cfg as often as not: the programs and check take
@@ -97,12 +153,20 @@ Spelling FindSpelling(std::string& path);
 // (without its last separator) for which they do not ends the run with 1.
 bool RunPathsFit(const std::string& folder);
 
+// How an edit of aircraft.cfg ended: done; a write refused (the profile
+// layer tells why); refused at an entry of the livery's title that is
+// another livery's (setup); or nothing to do but such an entry, left alone
+// (uninstall). The edit names the entry in taken; one that is done may name
+// such an entry too, which it left alone.
+enum class EditEnd { Done, WriteRefused, TitleTaken, OnlyAnothers };
+
 // A program's whole run around its edit of aircraft.cfg: finds both files
-// from the program's own path, opens them, lets edit change aircraft.cfg
-// (false: refused), puts the new file in place (or has the run made again
-// with more rights, where the platform grants them), and tells the caller
-// what went wrong under the program's name. Returns the exit code.
-using AircraftEdit = bool (*)(const char* livery, const char* aircraft);
+// from the program's own path, opens them, lets edit change aircraft.cfg,
+// puts the new file in place (or has the run made again with more rights,
+// where the platform grants them), and tells the caller what went wrong
+// under the program's name, or of an entry of another livery's left alone.
+// Returns the exit code.
+using AircraftEdit = EditEnd (*)(const char* livery, const char* aircraft, TakenEntry& taken);
 int RunOnLivery(const char* program, AircraftEdit edit);
 
 #endif

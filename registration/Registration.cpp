@@ -59,16 +59,27 @@ int FindVariantEntries(const char* file, int from, const std::string (&titles)[k
   });
 }
 
-// Writes the planned values; false as soon as a write is refused.
-bool WriteEntries(const char* livery, const char* aircraft) {
+// Writes the planned values, unless an entry that the plan walks carries
+// one of the livery's titles and is another livery's: setup would write
+// this livery over that one.
+EditEnd WriteEntries(const char* livery, const char* aircraft, TakenEntry& taken) {
+  std::string titles[kVariantCount];
+  ReadVariantTitles(livery, aircraft, titles);
+  TitleOwners owners(aircraft, ReadLiveryValue(livery, "texture", aircraft), ProfileEncoding(aircraft));
   VariantPlan plan[kVariantCount];
-  PlanEntries(livery, aircraft, plan);
+  PlanEntries(livery, aircraft, plan, [&](int number, std::string_view title) {
+    if (taken.number >= 0 || !IsLiveryTitle(title, titles)) return;
+    const std::string section = EntrySectionName(number);
+    taken.folder = owners.OtherLiveryFolder(ReadProfileString(aircraft, section.c_str(), "texture", ""));
+    if (!taken.folder.empty()) taken.number = number;
+  });
+  if (taken.number >= 0) return EditEnd::TitleTaken;
   for (const VariantPlan& variant : plan) {
     const std::string target = EntrySectionName(variant.entry);
     for (const auto& [key, value] : variant.writes)
-      if (!WriteProfileString(target.c_str(), key, value, aircraft)) return false;
+      if (!WriteProfileString(target.c_str(), key, value, aircraft)) return EditEnd::WriteRefused;
   }
-  return true;
+  return EditEnd::Done;
 }
 
 }  // namespace

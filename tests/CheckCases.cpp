@@ -60,10 +60,15 @@ std::string EarlierVersionLine() {
   return std::string(
              "{aircraft}:13: warning: [fltsim.2] carries this livery's title 'Jet Red Full' with "
              "'texture' 'Rouge_") +
-         kEte +
-         "', not 'Red': if it is an earlier version of this livery, setup brings it up to date in place; if "
-         "it "
-         "is another livery's, give this livery a title of its own";
+         kEte + "', not 'Red', and the aircraft's folder holds no folder texture.Rouge_" + kEte +
+         ": an earlier version of this livery, which setup brings up to date in place";
+}
+
+// The white livery's entry given the red livery's full title.
+void TitleWhiteRed(CheckTree& t) {
+  std::string config = ReadFile(t.Config());
+  config.replace(config.find("title=Jet White"), 15, "title=Jet Red Full");
+  WriteFile(t.Config(), config);
 }
 
 }  // namespace
@@ -249,19 +254,40 @@ const std::vector<CheckCase>& CheckCases() {
        1,
        {"--strict"},
        1},
-      {"an earlier version of this livery, or another livery's entry, under this livery's titles",
+      // An entry of this livery's title whose texture is another: setup's
+      // own rule tells whose it is, by the folder that the texture names.
+      {"an earlier version of this livery under its titles, its texture folder gone",
        [](CheckTree& t) {
          Append(t.Config(),
                 "[fltsim.2]\ntitle=Jet Red Full\ntexture=Red_v1\n[fltsim.3]\ntitle=Jet Red "
                 "2D\ntexture=Red_v1\n");
        },
        {"{aircraft}:13: warning: [fltsim.2] carries this livery's title 'Jet Red Full' with 'texture' "
-        "'Red_v1', not 'Red': if it is an earlier version of this livery, setup brings it up to date in "
-        "place; if it is another livery's, give this livery a title of its own",
+        "'Red_v1', not 'Red', and the aircraft's folder holds no folder texture.Red_v1: an earlier "
+        "version of this livery, which setup brings up to date in place",
         "setup would put 'Jet Red Full' into [fltsim.2] of {aircraft}, where it stands already: 4 values "
         "change"},
        0,
        2},
+      {"another livery's entry under this livery's title, its texture folder standing",
+       TitleWhiteRed,
+       {"{aircraft}:4: error: [fltsim.0] carries this livery's title 'Jet Red Full' with 'texture' 'White', "
+        "not 'Red', and the aircraft's folder holds texture.White: the entry is that livery's, and setup "
+        "would end with 9 and change nothing; give this livery a title of its own in its livery.ini"},
+       1,
+       0},
+      {"another livery's entry under this livery's title, its texture spelled as the simulator reads it",
+       [](CheckTree& t) {
+         TitleWhiteRed(t);
+         std::string config = ReadFile(t.Config());
+         config.replace(config.find("texture=White"), 13, "texture = \"WHITE\" // the first livery");
+         WriteFile(t.Config(), config);
+       },
+       {"{aircraft}:4: error: [fltsim.0] carries this livery's title 'Jet Red Full' with 'texture' 'WHITE', "
+        "not 'Red', and the aircraft's folder holds texture.White: the entry is that livery's, and setup "
+        "would end with 9 and change nothing; give this livery a title of its own in its livery.ini"},
+       1,
+       0},
       // A value of aircraft.cfg is printed in UTF-8, whichever encoding the
       // file holds it in.
       {"an earlier version under this livery's titles, its texture named in aircraft.cfg's code page",

@@ -115,6 +115,20 @@ INSTANTIATE_TEST_SUITE_P(
             },
             "check: the livery is registered with older values: start setup in this folder, which brings "
             "them up to date"},
+        // The white livery's entry under this livery's full title: setup
+        // would refuse it, and brought up to date it would lose the white.
+        VerdictCase{"another livery's entry under its title",
+                    [](const fs::path& livery) {
+                      const fs::path config = livery.parent_path() / "aircraft.cfg";
+                      std::string text = ReadFile(config);
+                      text.replace(text.find("title=Example Jet White"), 23, "title=Example Jet Red Full");
+                      WriteFile(config, text);
+                    },
+                    "check: the livery will not show as it should: [fltsim.0] carries this livery's title "
+                    "'Example Jet Red Full' with 'texture' 'White', not 'Red', and the aircraft's folder holds "
+                    "texture.White: the entry is that livery's, and setup would end with 9 and change nothing; "
+                    "give this livery a title of its own in its livery.ini",
+                    kCheckFailed},
         VerdictCase{"will not show",
                     [](const fs::path& livery) { fs::remove(livery.parent_path() / "ExampleJet.air"); }, ""},
         // What a warning changes of what the simulator shows is said there too.

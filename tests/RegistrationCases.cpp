@@ -87,6 +87,30 @@ const std::string kCapitalUmlaut = kThreeEntries + UmlautEntries(3, "\xC4");
 // An aircraft in code page 1252: its fourth entry's title has the byte E9.
 const std::string kLiberte = std::string(kThreeEntries) + "[fltsim.3]\ntitle=Air Libert\xE9\n";
 
+// An earlier version of the red livery's full entry with texture, after the
+// three entries, and what setup makes of it in place: its texture the
+// livery's, its own key kept.
+std::string EarlierVersion(const std::string& texture) {
+  return std::string(kThreeEntries) + "[fltsim.3]\ntitle=Jet Red Full\ntexture=" + texture + "\nextra=keep\n";
+}
+std::string EarlierVersionUpdated() {
+  return kThreeEntries +
+         std::string("[fltsim.3]\ntitle=Jet Red Full\ntexture=Red\nextra=keep\nui_type=Jet\n") +
+         Entry(4, Red2D());
+}
+
+// The white livery's entry, in [fltsim.0], with the red livery's full title
+// and texture, and the blue livery's after it.
+std::string WhiteTitledRed(const std::string& texture) {
+  return "[fltsim.0]\ntitle=Jet Red Full\ntexture=" + texture +
+         "\n[fltsim.1]\ntitle=Jet Blue\ntexture=Blue\n";
+}
+
+// The folders of the aircraft's liveries.
+void MakeFolders(const AircraftTree& tree, const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) fs::create_directory(tree.aircraftFolder / folder);
+}
+
 }  // namespace
 
 const std::vector<RunCase>& RunCases() {
@@ -188,7 +212,29 @@ const std::vector<RunCase>& RunCases() {
                             {"ui_type", " 2D only"}})},
       RunCase{"a second run of a converted description changes nothing",
               kLiberte + Entry(4, DusseldorfFull()) + Entry(5, Dusseldorf2D()), kDusseldorfUtf8,
-              kLiberte + Entry(4, DusseldorfFull()) + Entry(5, Dusseldorf2D())}};
+              kLiberte + Entry(4, DusseldorfFull()) + Entry(5, Dusseldorf2D())},
+      // An entry of the livery's title whose texture is not the livery's is
+      // its own where no other livery's folder stands under that name.
+      RunCase{"an entry of the livery's title whose texture folder is gone is its earlier version",
+              EarlierVersion("Red_v1"),
+              kRedLivery,
+              EarlierVersionUpdated(),
+              {"texture.White", "texture.Red"}},
+      RunCase{"an entry whose texture names a file, not a folder, is the livery's earlier version",
+              EarlierVersion("White"),
+              kRedLivery,
+              EarlierVersionUpdated(),
+              {}},
+      RunCase{"an entry whose texture names the livery's own folder in another case is its own",
+              EarlierVersion("RED"),
+              kRedLivery,
+              EarlierVersionUpdated(),
+              {"texture.White", "texture.Red"}},
+      RunCase{"an entry whose texture names the livery's own folder behind quotes and a comment is its own",
+              EarlierVersion("\"Red\" ; first release"),
+              kRedLivery,
+              EarlierVersionUpdated(),
+              {"texture.White", "texture.Red"}}};
   return cases;
 }
 
@@ -222,8 +268,92 @@ const std::vector<RunCase>& RemovalCases() {
       RunCase{"entries whose titles differ in case beyond ASCII stay", kCapitalUmlaut, kSmallUmlaut,
               kCapitalUmlaut},
       RunCase{"a converted description's entries go",
-              kLiberte + Entry(4, DusseldorfFull()) + Entry(5, Dusseldorf2D()), kDusseldorfUtf8, kLiberte}};
+              kLiberte + Entry(4, DusseldorfFull()) + Entry(5, Dusseldorf2D()), kDusseldorfUtf8, kLiberte},
+      RunCase{"an earlier version whose texture folder is gone goes",
+              EarlierVersion("Red_v1") + Entry(4, red2D),
+              kRedLivery,
+              kThreeEntries,
+              {"texture.White", "texture.Red"}},
+      RunCase{"an entry whose texture names the livery's own folder in another spelling goes",
+              EarlierVersion("\"RED\" // first release"),
+              kRedLivery,
+              kThreeEntries,
+              {"texture.White", "texture.Red"}}};
   return cases;
+}
+
+const std::vector<TakenCase>& TakenCases() {
+  const std::vector<std::string> folders{"texture.White", "texture.Blue", "texture.Red"};
+  static const std::vector<TakenCase> cases{
+      // The texture as the simulator reads it, the folder found without
+      // regard to case.
+      {"texture names the folder as it is spelled", WhiteTitledRed("White"), folders, 0, "texture.White"},
+      {"texture in another case", WhiteTitledRed("wHITE"), folders, 0, "texture.White"},
+      {"texture behind a semicolon comment", WhiteTitledRed("White ; the first livery"), folders, 0,
+       "texture.White"},
+      {"texture behind a double slash comment", WhiteTitledRed("White// the first livery"), folders, 0,
+       "texture.White"},
+      {"texture in quotes", WhiteTitledRed("\"White\""), folders, 0, "texture.White"},
+      {"texture in single quotes, blanks and a comment", WhiteTitledRed("  'White'  ; quoted"), folders, 0,
+       "texture.White"},
+      {"the folder spelled in another case",
+       WhiteTitledRed("White"),
+       {"TEXTURE.wHiTe", "texture.Red"},
+       0,
+       "TEXTURE.wHiTe"},
+      {"no texture: the aircraft's own folder texture",
+       "[fltsim.0]\ntitle=Jet Red Full\n[fltsim.1]\ntitle=Jet Blue\ntexture=Blue\n",
+       {"texture"},
+       0,
+       "texture"},
+      {"texture beyond ASCII in another case, aircraft.cfg in UTF-8",
+       WhiteTitledRed("\xC3\x89T\xC3\x89"),
+       {"texture.\xC3\xA9t\xC3\xA9"},
+       0,
+       "texture.\xC3\xA9t\xC3\xA9"},
+      {"the 2D-only title in another case", "[fltsim.0]\ntitle=jet red 2d\ntexture=White\n", folders, 0,
+       "texture.White"},
+      // Among the livery's own entries: setup names the other's; uninstall
+      // takes out the livery's own and names the other's where it moved.
+      {"the other livery's entry behind the livery's earlier version",
+       "[fltsim.0]\ntitle=Jet Red Full\ntexture=Red_v1\n[fltsim.1]\ntitle=Jet Red 2D\ntexture=Blue\n"
+       "[fltsim.2]\ntitle=Jet Green\n",
+       folders, 1, "texture.Blue",
+       "[fltsim.0]\ntitle=Jet Red 2D\ntexture=Blue\n[fltsim.1]\ntitle=Jet Green\n", 0}};
+  return cases;
+}
+
+void ExpectAnothersEntryKept(const Program& program, const TakenCase& c) {
+  AircraftTree tree(program, c.aircraft, kRedLivery);
+  MakeFolders(tree, c.folders);
+  const auto files = ListTree(tree.temp.Path());
+  const FileStamp before = StampOf(tree.Config());
+  const bool setup = program.calledAs == "setup";
+  const bool removes = !setup && !c.removed.empty();
+  std::string errors;
+  EXPECT_EQ(tree.Run({}, &errors), removes ? kRegistered : kTitleTaken) << c.why;
+  // The line names the entry as the file is left, and files and folders as
+  // the program's system names them.
+  const bool wine = !program.runner.empty();
+  const std::string folder =
+      wine ? ConvertText(c.folder, TextEncoding::Utf8, TextEncoding::CodePage) : c.folder;
+  const char* advice = setup ? "the title is taken: give this livery a title of its own in its livery.ini, "
+                               "then run again"
+                       : removes ? "it was left alone"
+                                 : "it was left alone, and no entry of this livery's was there to take out";
+  const std::string line = program.calledAs + ": [fltsim." + std::to_string(removes ? c.keptAs : c.entry) +
+                           "] carries this livery's title and is another livery's: its texture names that "
+                           "livery's folder, " +
+                           folder + " (" + (wine ? WindowsPath(tree.Config()) : tree.Config().string()) +
+                           "): " + advice;
+  EXPECT_TRUE(errors == line + "\n" || errors == line + "\r\n") << errors << "\nnot\n" << line;
+  if (removes) {
+    EXPECT_EQ(ReadFile(tree.Config()), c.removed) << c.why;
+  } else {
+    EXPECT_TRUE(SameBytes(ReadFile(tree.Config()), c.aircraft)) << c.why;
+    EXPECT_TRUE(StampOf(tree.Config()) == before) << "rewritten: " << c.why;
+  }
+  EXPECT_EQ(ListTree(tree.temp.Path()), files) << c.why;
 }
 
 void ExpectRegisteredUnderADoubleByteName(Program program) {
@@ -274,6 +404,7 @@ std::map<std::string, std::string> EntryValues(const std::string& text) {
 
 std::string ExpectSucceeds(const Program& program, const RunCase& c) {
   AircraftTree tree(program, c.aircraft, c.livery);
+  MakeFolders(tree, c.folders);
   const auto files = ListTree(tree.temp.Path());
   const FileStamp before = StampOf(tree.Config());
   std::string errors;

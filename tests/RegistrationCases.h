@@ -60,7 +60,8 @@ struct RunCase {
   const char* why;
   std::string aircraft;
   std::string livery;
-  std::string expected;  // aircraft.cfg afterwards; the same as before: not rewritten at all
+  std::string expected;                   // aircraft.cfg afterwards; the same as before: not rewritten at all
+  std::vector<std::string> folders = {};  // made in the aircraft's folder beside the livery's
 };
 inline void PrintTo(const RunCase& c, std::ostream* os) { *os << c.why; }
 const std::vector<RunCase>& RunCases();
@@ -115,5 +116,29 @@ struct RaceLivery {
 // The cases of taking the red livery out again: the same fields as a
 // registration's, expected being aircraft.cfg afterwards.
 const std::vector<RunCase>& RemovalCases();
+
+// An aircraft where an entry of the red livery's title is another livery's:
+// its texture names a folder that stands in the aircraft's folder.
+struct TakenCase {
+  const char* why;
+  std::string aircraft;
+  std::vector<std::string> folders;  // made in the aircraft's folder beside the livery's
+  int entry;                         // the other livery's entry, which the line names
+  std::string folder;                // its folder, as the line names it (in UTF-8)
+  // aircraft.cfg after uninstall, which takes out the livery's own entries
+  // around it, and the other's entry's number there; "" where there are
+  // none, and uninstall too ends with 9.
+  std::string removed = "";
+  int keptAs = -1;
+};
+inline void PrintTo(const TakenCase& c, std::ostream* os) { *os << c.why; }
+const std::vector<TakenCase>& TakenCases();
+
+// Runs program, setup or uninstall, on c: setup refuses with 9, as does
+// uninstall where it finds nothing of its own, each with its one line that
+// names the entry and the folder, aircraft.cfg's bytes unchanged and no file
+// added; uninstall that takes out the livery's own entries ends with 0,
+// leaves the other's, and says so.
+void ExpectAnothersEntryKept(const Program& program, const TakenCase& c);
 
 #endif

@@ -98,6 +98,31 @@ TEST(RegistrationRun, ALinkedProgramRegistersTheLiveryOfTheFolderItWasStartedFro
                 Entry(4, {{"title", "Jet Blue 2D"}, {"model", "2D"}, {"ui_type", " 2D only"}}));
 }
 
+// An entry of the livery's title whose texture names another livery's
+// folder is that livery's: setup would write this one over it.
+class AnothersEntry : public testing::TestWithParam<TakenCase> {};
+
+TEST_P(AnothersEntry, RefusesAndChangesNothing) { ExpectAnothersEntryKept(kNative, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Textures, AnothersEntry, testing::ValuesIn(TakenCases()),
+                         [](const testing::TestParamInfo<TakenCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
+// The entries that the walk reaches past a gap, once the full entry fills
+// it, are read for another livery's too: the 2D-only entry there would go
+// over it.
+TEST(AnothersEntry, PastAGapThatTheFullEntryFillsIsRefusedToo) {
+  const std::string aircraft =
+      "[fltsim.0]\ntitle=Jet White\ntexture=White\n[fltsim.2]\ntitle=Jet Red 2D\ntexture=White\n";
+  AircraftTree tree(kNative, aircraft, kRedLivery);
+  fs::create_directory(tree.aircraftFolder / "texture.White");
+  std::string errors;
+  EXPECT_EQ(tree.Run({}, &errors), kTitleTaken);
+  EXPECT_NE(errors.find("[fltsim.2] carries this livery's title"), std::string::npos) << errors;
+  EXPECT_EQ(ReadFile(tree.Config()), aircraft);
+}
+
 class RegistrationFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(RegistrationFailure, LeavesTheAircraftAsItWas) {

@@ -54,6 +54,17 @@ INSTANTIATE_TEST_SUITE_P(
                         "Title = Jet White\r\n\r\n[fltsim.1]\r\ntitle=Jet Blue\r\n[Weight]\r\nmax=1\r\n"}),
     [](const testing::TestParamInfo<Original>& info) { return CaseName(info.param.why); });
 
+// An entry of the livery's title whose texture names another livery's
+// folder is that livery's, and stays.
+class AnothersEntry : public testing::TestWithParam<TakenCase> {};
+
+TEST_P(AnothersEntry, StaysAndIsNamed) { ExpectAnothersEntryKept(kUninstall, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Textures, AnothersEntry, testing::ValuesIn(TakenCases()),
+                         [](const testing::TestParamInfo<TakenCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
 class RemovalFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(RemovalFailure, LeavesTheAircraftAsItWas) {

@@ -128,6 +128,23 @@ INSTANTIATE_TEST_SUITE_P(Causes, WineRemovalFailure, testing::ValuesIn(WindowsFa
                            return CaseName(info.param.why);
                          });
 
+// An entry of the livery's title that is another livery's, through both
+// programs: folders listed and named as Windows lists them.
+class WineAnothersEntry : public testing::TestWithParam<TakenCase> {};
+
+TEST_P(WineAnothersEntry, SetupRefusesAsTheNativeProgramDoes) {
+  ExpectAnothersEntryKept(kWindows, GetParam());
+}
+
+TEST_P(WineAnothersEntry, UninstallKeepsItAsTheNativeProgramDoes) {
+  ExpectAnothersEntryKept(kWindowsUninstall, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Textures, WineAnothersEntry, testing::ValuesIn(TakenCases()),
+                         [](const testing::TestParamInfo<TakenCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
 TEST(WineRegistration, NeverTakesTheSecondByteOfADoubleByteCharacterForASeparator) {
   ExpectRegisteredUnderADoubleByteName(kWindows);
 }
@@ -258,7 +275,8 @@ const std::vector<std::string> kWineCheckRows = {
     "a clean livery",
     "a misspelt key",
     "textures in a folder the simulator does not read",
-    "an earlier version of this livery, or another livery's entry, under this livery's titles",
+    "an earlier version of this livery under its titles, its texture folder gone",
+    "another livery's entry under this livery's title, its texture folder standing",
     "the livery's title in another aircraft",
     "a folder named beyond ASCII, livery.ini in UTF-8",
     "a folder named beyond ASCII in another case, livery.ini in UTF-8",
