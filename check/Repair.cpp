@@ -435,15 +435,21 @@ bool RegisterLiveries(const Job& job, const LiveryFacts& facts, bool register_, 
            "a title");
       continue;
     }
+    // An entry of its title whose texture names another livery's folder
+    // that stands is that livery's, as setup tells them apart; one whose
+    // folder is gone is this livery's earlier version.
     bool taken = false;
+    TitleOwners owners(job.path, ReadLiveryValue(ini.c_str(), "texture", aircraft), encoding);
     for (const VariantPlan& variant : plan) {
       if (!variant.inPlace) continue;
       const std::string section = EntrySectionName(variant.entry);
-      const std::string theirs(SimulatorValue(ReadProfileString(aircraft, section.c_str(), "texture", "")));
-      if (EqualsNoCase(theirs, texture)) continue;
+      const std::string theirs = ReadProfileString(aircraft, section.c_str(), "texture", "");
+      const std::string folder = owners.OtherLiveryFolder(theirs);
+      if (folder.empty()) continue;
       taken = true;
       not_("the livery in " + name + " has the title of " + Header(variant.entry) + ", whose 'texture' is " +
-           Quoted(Shown(theirs, encoding)) + ": the title is another livery's; give this livery a title of its own");
+           Quoted(Shown(SimulatorValue(theirs), encoding)) + ", the folder " + folder +
+           ": the title is another livery's; give this livery a title of its own");
       break;
     }
     if (taken) continue;

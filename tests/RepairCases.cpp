@@ -267,6 +267,16 @@ const std::vector<RepairCase>& RepairCases() {
        0,
        {"[fltsim.2] 'Jet Red Full' of the livery in texture.Red brought up to date, as setup does"},
        {"out of date", "registered in [fltsim.2] only"}},
+      // Its folder gone, the entry of its title is the livery's earlier
+      // version, as setup tells them apart.
+      {"a livery's earlier version whose folder is gone brought up to date as setup does",
+       std::string(kWhite) + kBlue + "[fltsim.2]\ntitle=Jet Red Full\nsim=Jet\nmodel=\ntexture=Red_v1\n",
+       [](Simulator& s) { s.AddLivery(s.jet); },
+       {"--fix"},
+       [](const Simulator& s) { return AsSetupLeavesIt(s.jet); },
+       0,
+       {"[fltsim.2] 'Jet Red Full' of the livery in texture.Red brought up to date, as setup does"},
+       {"out of date", "registered in [fltsim.2] only"}},
       {"a livery whose titles another livery's entry carries is not registered",
        std::string(kWhite) + kBlue + "[fltsim.2]\ntitle=Jet Red Full\nsim=Jet\nmodel=\ntexture=Blue\n",
        [](Simulator& s) { s.AddLivery(s.jet); },
