@@ -523,8 +523,8 @@ struct Fallback {
 struct Fallbacks {
   bool read = false;
   std::string file;  // the texture.cfg, as its user knows it
-  bool someFound = false;
-  bool someUnseen = false;
+  int found = 0;
+  int unseen = 0;
   std::vector<Fallback> missing;
 };
 
@@ -549,7 +549,7 @@ Fallbacks ReadFallbacks(const std::string& aircraftFolder, const std::string& te
     const std::string_view value = SimulatorValue(key.value);
     if (value.empty()) continue;
     if (value[0] == '\\' || value[0] == '/' || (value.size() > 1 && value[1] == ':')) {
-      fallbacks.someUnseen = true;
+      ++fallbacks.unseen;
       continue;
     }
     // The folders on the way, from the aircraft's folder down.
@@ -569,7 +569,7 @@ Fallbacks ReadFallbacks(const std::string& aircraftFolder, const std::string& te
       at = end + 1;
     }
     if (outside) {
-      fallbacks.someUnseen = true;
+      ++fallbacks.unseen;
       continue;
     }
     std::string folder = aircraftFolder;
@@ -586,7 +586,7 @@ Fallbacks ReadFallbacks(const std::string& aircraftFolder, const std::string& te
       folder = Joined(folder, next->name);
     }
     if (found)
-      fallbacks.someFound = true;
+      ++fallbacks.found;
     else
       fallbacks.missing.push_back({profile->LineAt(key.at), std::string(key.name), std::string(value)});
   }
@@ -628,13 +628,26 @@ void CheckTextureFolder(const std::string& aircraftFolder, const FolderEntry& te
     if (!fallbacks.read) return;
     // The simulator takes a texture from the first place that has it: a
     // missing fallback costs nothing where the folder or another fallback
-    // may give the textures.
-    const bool given = images || fallbacks.someFound || fallbacks.someUnseen;
+    // may give the textures. Said by what does.
+    const bool given = images || fallbacks.found > 0 || fallbacks.unseen > 0;
+    std::string from;
+    if (images) from = "the folder's own images";
+    if (fallbacks.found > 0)
+      from += (from.empty() ? "" : " and ") +
+              (fallbacks.found == 1
+                   ? std::string("the other fallback, which is there")
+                   : "the " + std::to_string(fallbacks.found) + " other fallbacks that are there");
+    const std::string givenBy =
+        !from.empty() ? ": the simulator takes the textures from " + from
+        : fallbacks.unseen == 1
+            ? std::string(": a fallback that leads out of the aircraft's folder may give them")
+            : ": the " + std::to_string(fallbacks.unseen) +
+                  " fallbacks that lead out of the aircraft's folder may give them";
     for (const Fallback& fallback : fallbacks.missing)
       findings.Add(given ? kNote : untextured, fallbacks.file, fallback.line,
                    Quoted(fallback.key) + " is " + Quoted(fallback.value) +
                        ", but no such folder is there, seen from " + texture.name +
-                       (given ? ": the simulator takes the textures from the others"
+                       (given ? givenBy
                               : ": the simulator finds no textures in it, nor anywhere else, and the livery "
                                 "would show without its textures"));
     if (given || !fallbacks.missing.empty()) return;

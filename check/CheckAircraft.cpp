@@ -27,6 +27,21 @@ bool IsObjectFolder(std::string_view name) {
                      [&](const char* folder) { return EqualsNoCase(name, folder); });
 }
 
+// The files that describe what the simulator loads from a folder: an
+// aircraft's, which setup edits, and the later simulators' sim.cfg of a
+// boat, a vehicle or another object, whose [fltsim.N] entries are read
+// alike. Where both stand, aircraft.cfg is the one.
+constexpr const char kAircraftConfig[] = "aircraft.cfg";
+constexpr const char kObjectConfig[] = "sim.cfg";
+
+// Which of the two describes the folder listed, if either.
+const char* ConfigIn(const std::vector<FolderEntry>& listing) {
+  std::string spelled;
+  if (SpellingIn(listing, kAircraftConfig, spelled) != Spelling::Absent) return kAircraftConfig;
+  if (SpellingIn(listing, kObjectConfig, spelled) != Spelling::Absent) return kObjectConfig;
+  return nullptr;
+}
+
 std::string FolderFor(const char* stem, const std::string& value) {
   return value.empty() ? std::string(stem) : std::string(stem) + "." + value;
 }
@@ -82,19 +97,109 @@ EntryValues ValuesOf(const Entry& entry, const ProfileFile& profile, std::size_t
   return values;
 }
 
+// The base aircraft that a livery package of the later simulators names
+// in [VARIATION] base_container: the simulator takes from it what the
+// package's own folder lacks (its model, panel, sound, flight model).
+struct Base {
+  bool named = false;    // base_container is given
+  std::string value;     // as the simulator reads it
+  std::size_t line = 0;  // of base_container
+  std::string folder;    // where it leads; empty where no folder stands there
+  std::string shown;     // that folder as its user knows it
+  const Listing* listing = nullptr;
+};
+
+// The folder that base_container names, from the aircraft's folder, each
+// name found as Windows finds it; empty where none stands there. An
+// absolute path is not followed: the base is then as good as elsewhere.
+std::string BaseFolder(const std::string& folder, std::string_view value, TextEncoding encoding,
+                       Listings& listings) {
+  if (value.empty() || value[0] == '\\' || value[0] == '/' || (value.size() > 1 && value[1] == ':'))
+    return std::string();
+  std::string at = folder;
+  for (std::size_t from = 0; from <= value.size();) {
+    const std::size_t end = std::min(value.find_first_of("\\/", from), value.size());
+    const std::string part(value.substr(from, end - from));
+    from = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      at = Joined(at, "..");
+      continue;
+    }
+    const Listing* listing = listings.Of(at);
+    const FolderEntry* next = listing == nullptr ? nullptr : listing->Find(SoughtName(part, encoding), true);
+    if (next == nullptr) return std::string();
+    at = Joined(at, next->name);
+  }
+  return at;
+}
+
+// base_container of the aircraft's file, where given, with its folder's
+// listing.
+Base BaseOf(const std::string& folder, const Opened& aircraft, Listings& listings) {
+  Base base;
+  const ProfileFile& profile = *aircraft.Profile();
+  for (const ProfileFile::KeyLine& key : profile.KeysOf("VARIATION")) {
+    if (!EqualsNoCase(key.name, "base_container")) continue;
+    base.value = std::string(SimulatorValue(key.value.substr(0, kReadLimit)));
+    base.named = !base.value.empty();
+    base.line = profile.LineAt(key.at);
+    break;
+  }
+  if (!base.named) return base;
+  base.folder = BaseFolder(folder, base.value, aircraft.encoding, listings);
+  if (!base.folder.empty()) base.listing = listings.Of(base.folder);
+  if (base.listing == nullptr) base.folder.clear();
+  base.shown = PlainPath(base.folder);
+  return base;
+}
+
 // The aircraft folder's listing, folded once, each name looked for once,
-// as Windows finds it without regard to case.
+// as Windows finds it without regard to case; and the base aircraft's,
+// for what the aircraft's own folder lacks.
 struct Present {
   const Listing& listing;
   TextEncoding encoding;
   std::unordered_map<std::string, const FolderEntry*> found;
+  const Base* base = nullptr;
+  std::unordered_map<std::string, const FolderEntry*> inBase;
 
+  // In the aircraft's own folder alone.
   const FolderEntry* Get(const std::string& name, bool isFolder) {
     const auto [at, isNew] = found.emplace(name + (isFolder ? "/" : ""), nullptr);
     if (isNew) at->second = listing.Find(SoughtName(name, encoding), isFolder);
     return at->second;
   }
+  // Where the simulator finds what an entry names: the aircraft's own
+  // folder, else, for what the base gives (fromBase), the base's.
+  const FolderEntry* Loaded(const std::string& name, bool isFolder, bool baseGives, bool& fromBase) {
+    fromBase = false;
+    if (const FolderEntry* mine = Get(name, isFolder)) return mine;
+    if (!baseGives || base == nullptr || base->listing == nullptr) return nullptr;
+    const auto [at, isNew] = inBase.emplace(name + (isFolder ? "/" : ""), nullptr);
+    if (isNew) at->second = base->listing->Find(SoughtName(name, encoding), isFolder);
+    fromBase = at->second != nullptr;
+    return at->second;
+  }
+  const FolderEntry* Loaded(const std::string& name, bool isFolder, bool baseGives) {
+    bool fromBase = false;
+    return Loaded(name, isFolder, baseGives, fromBase);
+  }
+  // What the base gives is not told missing where the base is named but
+  // not there: it may be installed in another package.
+  bool Unseen(bool baseGives) const {
+    return baseGives && base != nullptr && base->named && base->listing == nullptr;
+  }
+  // Said behind "the aircraft's folder holds no ...".
+  std::string NorBase(bool baseGives) const {
+    return baseGives && base != nullptr && base->listing != nullptr ? ", nor does its base, " + base->shown
+                                                                    : std::string();
+  }
 };
+
+// What a livery package's entry takes from its base: the model, panel and
+// sound that it leaves empty, and its flight model.
+bool BaseGives(LoadKey key, const std::string& value) { return key == kSim || value.empty(); }
 
 // True where folder holds a livery's own livery.ini, in any case.
 bool HoldsLivery(const Listing* listing) {
@@ -154,9 +259,11 @@ bool IsTwoDOnly(const EntryValues& entry) {
 // neither) works without it.
 void NoteFoldersFound(const std::vector<EntryValues>& read, Present& present, bool (&hasOne)[2]) {
   for (const EntryValues& entry : read)
-    for (const LoadKey key : {kPanel, kSound})
-      if (!IsPath(entry.values[key]) && present.Get(FolderFor(kLoadKeys[key], entry.values[key]), true))
+    for (const LoadKey key : {kPanel, kSound}) {
+      const std::string& value = entry.values[key];
+      if (!IsPath(value) && present.Loaded(FolderFor(kLoadKeys[key], value), true, BaseGives(key, value)))
         hasOne[key - kPanel] = true;
+    }
 }
 
 void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
@@ -164,13 +271,16 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
                        FolderUse& use, const bool (&hasOne)[2], Findings& findings) {
   const std::string& file = aircraft.shown;
   const auto shown = [&](const std::string& value) { return Quoted(Shown(value, aircraft.encoding)); };
+  const std::string baseFolder = present.base == nullptr ? std::string() : present.base->folder;
   for (const EntryValues& entry : read) {
     const std::string header = Header(entry.entry->number);
     const std::string& sim = entry.values[kSim];
-    if (!sim.empty() && !IsPath(sim) && present.Get(sim + ".air", false) == nullptr)
+    if (!sim.empty() && !IsPath(sim) && present.Loaded(sim + ".air", false, true) == nullptr &&
+        !present.Unseen(true))
       findings.Add(kError, file, entry.lines[kSim],
                    "'sim' of " + header + " is " + shown(sim) + ", but the aircraft's folder holds no " +
-                       Shown(sim, aircraft.encoding) + ".air: the aircraft would not load");
+                       Shown(sim, aircraft.encoding) + ".air" + present.NorBase(true) +
+                       ": the aircraft would not load");
 
     const std::string& model = entry.values[kModel];
     if (!IsPath(model)) {
@@ -180,15 +290,18 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
       const Severity severity = twoD ? kWarning : kError;
       const char* loads = twoD ? "the 2D-only entry would not load" : "the aircraft would not load";
       const std::string name = FolderFor("model", model);
-      if (const FolderEntry* found = present.Get(name, true)) {
+      const bool baseGives = BaseGives(kModel, model);
+      bool fromBase = false;
+      if (const FolderEntry* found = present.Loaded(name, true, baseGives, fromBase)) {
         use.LookInto(found, findings, [&](Findings& said) {
-          CheckModelFolder(folder, *found, severity, loads, {file, entry.lines[kModel]}, said);
+          CheckModelFolder(fromBase ? baseFolder : folder, *found, severity, loads,
+                           {file, entry.lines[kModel]}, said);
         });
-      } else {
+      } else if (!present.Unseen(baseGives)) {
         findings.Add(severity, file, entry.lines[kModel],
                      "'model' of " + header + " is " + shown(model) +
-                         ", but the aircraft's folder holds no folder " + Shown(name, aircraft.encoding) + ": " +
-                         loads);
+                         ", but the aircraft's folder holds no folder " + Shown(name, aircraft.encoding) +
+                         present.NorBase(baseGives) + ": " + loads);
       }
     }
 
@@ -197,11 +310,15 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
     const std::string& texture = entry.values[kTexture];
     if (!IsPath(texture)) {
       const std::string name = FolderFor("texture", texture);
-      if (const FolderEntry* found = present.Get(name, true)) {
+      bool fromBase = false;
+      if (const FolderEntry* found = present.Loaded(name, true, BaseGives(kTexture, texture), fromBase)) {
+        const std::string& holder = fromBase ? baseFolder : folder;
         use.LookInto(found, findings, [&](Findings& said) {
-          CheckTextureFolder(folder, *found, HoldsLivery(listings.Of(Joined(folder, found->name))),
-                             {file, entry.lines[kTexture]}, listings, said,
-                             [&](const std::string& name) { use.reached.insert(name); });
+          // Only the aircraft's own folders are told reached, or left over.
+          CheckTextureFolder(holder, *found, HoldsLivery(listings.Of(Joined(holder, found->name))),
+                             {file, entry.lines[kTexture]}, listings, said, [&](const std::string& name) {
+                               if (!fromBase) use.reached.insert(name);
+                             });
         });
       } else if (!texture.empty()) {
         findings.Add(kError, file, entry.lines[kTexture],
@@ -213,12 +330,14 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
 
     for (const LoadKey key : {kPanel, kSound}) {
       const std::string& value = entry.values[key];
-      if (IsPath(value) || !hasOne[key - kPanel]) continue;
+      const bool baseGives = BaseGives(key, value);
+      if (IsPath(value) || !hasOne[key - kPanel] || present.Unseen(baseGives)) continue;
       const std::string name = FolderFor(kLoadKeys[key], value);
-      if (present.Get(name, true) == nullptr)
+      if (present.Loaded(name, true, baseGives) == nullptr)
         findings.Add(kWarning, file, entry.lines[key],
                      Quoted(kLoadKeys[key]) + " of " + header + " is " + shown(value) +
-                         ", but the aircraft's folder holds no folder " + Shown(name, aircraft.encoding));
+                         ", but the aircraft's folder holds no folder " + Shown(name, aircraft.encoding) +
+                         present.NorBase(baseGives));
     }
   }
 }
@@ -320,7 +439,9 @@ void CheckOwnPaint(const std::string& liveryFolder, const Opened& ini, const Ope
 
 // A livery's folder inside the aircraft's, held against setup's own plan:
 // not registered, registered, or registered with values that differ.
-void CheckRegistration(const std::string& liveryFolder, const Opened& aircraft, Present& present,
+// In an object described by sim.cfg, which setup does not edit, the
+// livery is said as where its own folder is checked.
+void CheckRegistration(const std::string& liveryFolder, const Opened& aircraft, bool object, Present& present,
                        Listings& listings, Findings& findings) {
   std::string path = Joined(liveryFolder, "livery.ini");
   FindSpelling(path);
@@ -333,7 +454,16 @@ void CheckRegistration(const std::string& liveryFolder, const Opened& aircraft, 
     const bool refused = ini.status == ProfileStatus::Unsupported || ini.status == ProfileStatus::TooLarge;
     findings.Add(refused ? kError : kNote, ini.shown, 0,
                  Unreadable(ini, "livery.ini is not a readable file") + "; the livery was not held against " +
-                     "aircraft.cfg (check its folder for more)");
+                     FileName(aircraft.path) + " (check its folder for more)");
+    return;
+  }
+  if (object) {
+    const std::string config = FileName(aircraft.path);
+    findings.Add(kWarning, ini.shown, 0,
+                 "the object holds " + config +
+                     ", not aircraft.cfg: setup edits only aircraft.cfg and would not "
+                     "register the livery in " +
+                     name + "; enter its entries into " + config + " by hand");
     return;
   }
   CheckOwnPaint(liveryFolder, ini, aircraft, present, listings, findings);
@@ -423,28 +553,33 @@ void CheckPacked(const std::string& folder, const FolderEntry& file, Findings& f
                    "in it");
 }
 
-// One aircraft: its aircraft.cfg entry by entry, its texture folders that
-// no entry names, and the liveries in its folder; the counts into tally.
-// Gives aircraft.cfg's path as its user knows it.
-std::string CheckAircraft(const std::string& folder, const std::vector<FolderEntry>& listing, Titles& titles,
-                          Findings& findings, Tally& tally, Listings listings) {
+// One aircraft, or an object described by sim.cfg (config): its file
+// entry by entry, its texture folders that no entry names, and the
+// liveries in its folder; the counts into tally. Gives the file's path as
+// its user knows it.
+std::string CheckAircraft(const std::string& folder, const std::vector<FolderEntry>& listing,
+                          const char* config, Titles& titles, Findings& findings, Tally& tally,
+                          Listings listings) {
+  const bool object = config == kObjectConfig;
   std::string spelled;
-  const Spelling spelling = SpellingIn(listing, "aircraft.cfg", spelled);
+  const Spelling spelling = SpellingIn(listing, config, spelled);
   const Opened aircraft = Open(Joined(folder, spelled));
   const Closing closing{aircraft};
   const ProfileFile* profile = aircraft.Profile();
   if (spelling == Spelling::Several) {
     findings.Add(kError, aircraft.shown, 0,
-                 "several files here are named aircraft.cfg in different case, and none exactly so: setup "
-                 "would end with " +
-                     std::to_string(kAircraftMissing) +
+                 std::string("several files here are named ") + config +
+                     " in different case, and none exactly so: " +
+                     (object ? std::string("the simulator may read any of them")
+                             : "setup would end with " + std::to_string(kAircraftMissing)) +
                      "; keep the one that belongs here and delete the others");
     return aircraft.shown;
   }
   if (profile == nullptr) {
     findings.Add(
         kError, aircraft.shown, 0,
-        Unreadable(aircraft, "aircraft.cfg is not a readable file") +
+        Unreadable(aircraft,
+                   object ? "sim.cfg is not a readable file" : "aircraft.cfg is not a readable file") +
             (aircraft.status == ProfileStatus::Unsupported ? "" : ": nothing in it could be checked"));
     return aircraft.shown;
   }
@@ -460,7 +595,14 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
                             aircraft.shown, findings));
   }
   const Listing folded(listing);
-  Present present{folded, aircraft.encoding, {}};
+  const Base base = BaseOf(folder, aircraft, listings);
+  if (base.named && base.listing == nullptr)
+    findings.Add(
+        kNote, aircraft.shown, base.line,
+        "'base_container' is " + Quoted(Shown(base.value, aircraft.encoding)) +
+            ", but no such folder is there, seen from the aircraft's folder: the base aircraft may be "
+            "installed in another package; what this aircraft takes from it was not looked for");
+  Present present{folded, aircraft.encoding, {}, &base, {}};
   FolderUse use;
   bool hasOne[2] = {false, false};
   NoteFoldersFound(read, present, hasOne);
@@ -495,7 +637,7 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
       const bool isTexture = entry->name.size() > 8 && EqualsNoCase(entry->name.substr(0, 8), "texture.");
       if (isTexture && named.count(entry->name) == 0)
         CheckTextureFolder(folder, *entry, true, {PlainPath(ini), 0}, listings, findings);
-      CheckRegistration(path, aircraft, present, listings, findings);
+      CheckRegistration(path, aircraft, object, present, listings, findings);
       continue;
     }
     if (named.count(entry->name) != 0 || hidden.count(entry->name) != 0 || use.reached.count(entry->name) != 0)
@@ -504,8 +646,9 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
     if (CheckUnpackedTooDeep(folder, *entry, listings, findings)) continue;
     if (entry->name.size() > 8 && EqualsNoCase(entry->name.substr(0, 8), "texture."))
       findings.Add(kNote, PlainPath(path), 0,
-                   "no entry of aircraft.cfg that the simulator reads names this texture folder, nor a "
-                   "texture.cfg's fallback: a livery whose entries are missing, or one left over");
+                   "no entry of " + std::string(config) +
+                       " that the simulator reads names this texture folder, nor a texture.cfg's fallback: a "
+                       "livery whose entries are missing, or one left over");
   }
   return aircraft.shown;
 }
@@ -518,11 +661,20 @@ std::string CountsLine(const std::string& file, const Tally& tally, const Counts
          " never shown, " + Counted(counts.errors, "error") + ", " + Counted(counts.warnings, "warning");
 }
 
-// The aircraft below folder, found through the simulator's object folders:
-// each aircraft's folder once, however links lead to it. A folder that
-// cannot be listed is said; unreadable: one was met.
+// A folder found below a folder of aircraft, with the file that
+// describes it.
+struct Found {
+  std::string folder;
+  const char* config;  // kAircraftConfig or kObjectConfig
+};
+
+// The aircraft below folder, and the objects described by sim.cfg, found
+// through the simulator's object folders: each folder once, however links
+// lead to it. A folder that cannot be listed is said; objectFolder: one of
+// the simulator's object folders, or a folder that could not be listed,
+// was met.
 void FindAircraft(const std::string& folder, int depth,
-                  std::set<std::pair<std::uint64_t, std::uint64_t>>& seen, std::vector<std::string>& aircraft,
+                  std::set<std::pair<std::uint64_t, std::uint64_t>>& seen, std::vector<Found>& found,
                   bool& objectFolder, Findings& findings) {
   std::vector<FolderEntry> listing;
   if (!ListFolderByName(folder, listing)) return;
@@ -535,15 +687,20 @@ void FindAircraft(const std::string& folder, int depth,
       objectFolder = true;
       continue;
     }
-    std::string spelled;
-    if (SpellingIn(held, "aircraft.cfg", spelled) != Spelling::Absent) {
+    const char* config = ConfigIn(held);
+    // One of the simulator's object folders is walked, as it always was,
+    // whatever stray sim.cfg it holds.
+    if (config == kObjectConfig && depth < kObjectDepth && IsObjectFolder(entry.name)) config = nullptr;
+    if (config != nullptr) {
+      std::string spelled;
+      SpellingIn(held, config, spelled);
       FileSnapshot file{};
       if (!SnapshotFile(Joined(path, spelled).c_str(), file) ||
           seen.insert({file.device, file.identity}).second)
-        aircraft.push_back(path);
+        found.push_back({path, config});
     } else if (depth < kObjectDepth && IsObjectFolder(entry.name)) {
       objectFolder = true;
-      FindAircraft(path, depth + 1, seen, aircraft, objectFolder, findings);
+      FindAircraft(path, depth + 1, seen, found, objectFolder, findings);
     }
   }
 }
@@ -555,9 +712,13 @@ std::vector<std::string> AircraftBelow(const std::string& folder) {
   Counts uncounted;
   Findings unsaid{said, uncounted};
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-  std::vector<std::string> aircraft;
+  std::vector<Found> found;
   bool objectFolder = false;
-  FindAircraft(folder, 0, seen, aircraft, objectFolder, unsaid);
+  FindAircraft(folder, 0, seen, found, objectFolder, unsaid);
+  // Only the aircraft: setup, and so a fix, edits aircraft.cfg alone.
+  std::vector<std::string> aircraft;
+  for (const Found& one : found)
+    if (one.config == kAircraftConfig) aircraft.push_back(one.folder);
   return aircraft;
 }
 
@@ -571,12 +732,21 @@ struct EntryRule::Held {
   FolderUse use;
   std::map<const FolderEntry*, FolderUse::Drawn> drawn;
   bool hasOne[2] = {false, false};
+  Base base;
 };
 
 EntryRule::EntryRule(const std::string& folder, const Opened& aircraft, const Listing& listing,
                      Listings& listings)
-    : held_(new Held{folder, aircraft, listings, Present{listing, aircraft.encoding, {}}, {}, {}}) {
+    : held_(new Held{folder,
+                     aircraft,
+                     listings,
+                     Present{listing, aircraft.encoding, {}, nullptr, {}},
+                     {},
+                     {},
+                     {false, false},
+                     BaseOf(folder, aircraft, listings)}) {
   held_->use.drawn = &held_->drawn;
+  held_->present.base = &held_->base;
   const ProfileFile& profile = *aircraft.Profile();
   int firstFree = 0;
   for (const Entry& entry : EntriesRead(profile, firstFree)) {
@@ -587,7 +757,8 @@ EntryRule::EntryRule(const std::string& folder, const Opened& aircraft, const Li
     NoteFoldersFound({values}, held_->present, held_->hasOne);
     for (const LoadKey key : {kModel, kTexture})
       if (!IsPath(values.values[key]))
-        if (const FolderEntry* found = held_->present.Get(FolderFor(kLoadKeys[key], values.values[key]), true))
+        if (const FolderEntry* found = held_->present.Loaded(FolderFor(kLoadKeys[key], values.values[key]),
+                                                             true, BaseGives(key, values.values[key])))
           held_->use.lookedInto.insert(found);
   }
 }
@@ -636,12 +807,12 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
   if (!ListFolder(folder.c_str(), listing) || SpellingIn(listing, "livery.ini", spelled) != Spelling::Absent)
     return CheckLivery(folder, verbose, out, counts);
   Titles titles;
-  if (SpellingIn(listing, "aircraft.cfg", spelled) != Spelling::Absent) {
+  if (const char* config = ConfigIn(listing)) {
     Counts own;
     Findings findings{out, own};
     Tally tally;
     const std::string file =
-        CheckAircraft(folder, listing, titles, findings, tally, TakeListings(listed, folder));
+        CheckAircraft(folder, listing, config, titles, findings, tally, TakeListings(listed, folder));
     Print(out, CountsLine(file, tally, own));
     counts.errors += own.errors;
     counts.warnings += own.warnings;
@@ -652,7 +823,7 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
   std::string notes;
   Findings walking{notes, counts};
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-  std::vector<std::string> aircraft;
+  std::vector<Found> aircraft;
   bool objectFolder = false;
   FindAircraft(folder, 0, seen, aircraft, objectFolder, walking);
   if (aircraft.empty() && !objectFolder) return CheckLivery(folder, verbose, out, counts);
@@ -662,26 +833,29 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
     return findings.Add(kError, PlainPath(folder), 0, "no aircraft here could be read: nothing was checked");
   }
   Tally total;
+  std::size_t objects = 0;
   // A long scan shows how far it is, where a user watches.
   const auto start = std::chrono::steady_clock::now();
   std::size_t done = 0;
-  for (const std::string& path : aircraft) {
+  for (const Found& one : aircraft) {
     if (std::chrono::steady_clock::now() - start > std::chrono::seconds(1))
       ShowProgress("check: " + std::to_string(done) + " of " + std::to_string(aircraft.size()) + " aircraft");
     ++done;
+    if (one.config == kObjectConfig) ++objects;
     std::vector<FolderEntry> held;
     // Gone or locked since it was found: said, not passed over.
     std::string spelled;
-    if (!ListFolder(path.c_str(), held) || SpellingIn(held, "aircraft.cfg", spelled) == Spelling::Absent) {
+    if (!ListFolder(one.folder.c_str(), held) || SpellingIn(held, one.config, spelled) == Spelling::Absent) {
       Findings gone{out, counts};
-      NotListed(path, "its aircraft was not checked", gone);
+      NotListed(one.folder, "its aircraft was not checked", gone);
       continue;
     }
     std::string found;
     Counts own;
     Findings findings{found, own};
     Tally tally;
-    const std::string file = CheckAircraft(path, held, titles, findings, tally, TakeListings(listed, path));
+    const std::string file = CheckAircraft(one.folder, held, one.config, titles, findings, tally,
+                                           TakeListings(listed, one.folder));
     total.read += tally.read;
     total.neverShown += tally.neverShown;
     if (found.empty()) continue;
@@ -691,6 +865,9 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
     counts.warnings += own.warnings;
   }
   ShowProgress("");
-  Print(out, PlainPath(folder) + ": " + std::to_string(aircraft.size()) + " aircraft, " +
+  // Objects are counted apart, and only where there are any.
+  Print(out, PlainPath(folder) + ": " + std::to_string(aircraft.size() - objects) + " aircraft, " +
+                 (objects == 0 ? std::string()
+                               : std::to_string(objects) + (objects == 1 ? " object, " : " objects, ")) +
                  EntriesCounted(total.read) + " read, " + std::to_string(total.neverShown) + " never shown");
 }

@@ -83,6 +83,32 @@ std::string RedEntries(const std::string& full = "Red") {
                    {"ui_variation", "Red"}});
 }
 
+// A livery package of the later simulators beside the jet, its base
+// (base_container at line 5): the model, panel and sound left empty and
+// the flight model are the base's; its own texture.Red at line 13.
+fs::path AddPackage(const TwoAircraft& s, const std::string& base) {
+  const fs::path package = s.planes / "JetRed";
+  fs::create_directories(package / "texture.Red");
+  WriteFile(package / "aircraft.cfg",
+            "[VERSION]\nmajor = 1\n\n[VARIATION]\nbase_container = \"" + base +
+                "\" ; the base aircraft\n\n[FLTSIM.0]\nTitle=\"Jet Red Package\"\nsim=Jet\nModel=\"\"\n"
+                "Panel=\"\"\nSound=\"\"\nTexture=\"Red\"\n");
+  WriteFile(package / "texture.Red" / "Jet_T.dds", "texture");
+  return package;
+}
+
+// A boat, described by sim.cfg as the later simulators describe objects,
+// without a flight model: its entry's texture at line 4.
+fs::path AddFerry(const TwoAircraft& s) {
+  const fs::path ferry = s.temp.Path() / "SimObjects" / "Boats" / "Ferry";
+  fs::create_directories(ferry / "texture.Blue");
+  WriteFile(ferry / "sim.cfg",
+            "[fltsim.0]\ntitle=Ferry Blue\nmodel=\ntexture=Blue\n\n[General]\ncategory=Boat\n");
+  TwoAircraft::AddModel(ferry / "model", "Ferry");
+  WriteFile(ferry / "texture.Blue" / "Ferry_T.dds", "texture");
+  return ferry;
+}
+
 }  // namespace
 
 const std::vector<AircraftCase>& AircraftCases() {
@@ -179,7 +205,8 @@ const std::vector<AircraftCase>& AircraftCases() {
        },
        "{jet}",
        {"{jetcfg}:16: warning: [fltsim.3] lies past the first free number, [fltsim.2]: the simulator and "
-        "setup stop at the gap and never show it, nor the 2 other entries past the gap; 2 texture folders are "
+        "setup stop at the gap and never show it, nor the 2 other entries past the gap; 2 texture folders "
+        "are "
         "named by entries past it alone",
         "{jet}/texture.Old: note: no entry of aircraft.cfg that the simulator reads names this texture "
         "folder, nor a texture.cfg's fallback: a livery whose entries are missing, or one left over",
@@ -200,7 +227,8 @@ const std::vector<AircraftCase>& AircraftCases() {
          fs::rename(s.jet / "texture.Red" / "Jet_T.dds", inner / "Jet_T.dds");
        },
        "{jet}",
-       {"{jet}/texture.Red/texture.Red/livery.ini: warning: this livery is unpacked one level too deep, inside "
+       {"{jet}/texture.Red/texture.Red/livery.ini: warning: this livery is unpacked one level too deep, "
+        "inside "
         "texture.Red: setup and the simulator find a livery's folder only beside aircraft.cfg; move what "
         "texture.Red/texture.Red holds up into texture.Red, then start setup in it",
         "{jetcfg}: 2 entries read, 0 never shown, 0 errors, 1 warning"},
@@ -303,7 +331,8 @@ const std::vector<AircraftCase>& AircraftCases() {
                    std::string(CheckLivery()).replace(CheckLivery().find("texture=Red"), 11, "texture=Blue"));
        },
        "{jet}",
-       {"{jet}/texture.Red/livery.ini:7: warning: 'texture' is 'Blue', but this livery's images are in its own "
+       {"{jet}/texture.Red/livery.ini:7: warning: 'texture' is 'Blue', but this livery's images are in its "
+        "own "
         "folder texture.Red: the simulator would show it in the paint of texture.Blue; did you mean "
         "texture=Red?"},
        0,
@@ -369,11 +398,100 @@ const std::vector<AircraftCase>& AircraftCases() {
        "{jet}",
        {"{jet}/texture.White/texture.cfg:2: note: 'fallback.1' is '..\\texture', but no such folder is "
         "there, "
-        "seen from texture.White: the simulator takes the textures from the others",
+        "seen from texture.White: the simulator takes the textures from the folder's own images",
         "{jetcfg}: 2 entries read, 0 never shown, 0 errors, 0 warnings"},
        0,
        0,
        {"--strict"}},
+      // A note says what gives the textures, by what is there.
+      {"fallback notes naming what gives the textures: two other fallbacks, or one leading out",
+       [](TwoAircraft& s) {
+         for (const char* shared : {"texture.common", "texture.shared"}) {
+           fs::create_directory(s.jet / shared);
+           WriteFile(s.jet / shared / "Jet_T.dds", "texture");
+         }
+         fs::remove(s.jet / "texture.White" / "Jet_T.dds");
+         fs::remove(s.jet / "texture.Blue" / "Jet_T.dds");
+         WriteFile(s.jet / "texture.White" / "texture.cfg",
+                   "[fltsim]\nfallback.1=..\\texture.common\nfallback.2=..\\texture.shared\n"
+                   "fallback.3=..\\texture.Gone\n");
+         WriteFile(s.jet / "texture.Blue" / "texture.cfg",
+                   "[fltsim]\nfallback.1=..\\texture.Gone\nfallback.2=..\\..\\..\\Texture\n");
+       },
+       "{jet}",
+       {"{jet}/texture.White/texture.cfg:4: note: 'fallback.3' is '..\\texture.Gone', but no such folder is "
+        "there, seen from texture.White: the simulator takes the textures from the 2 other fallbacks that "
+        "are "
+        "there",
+        "{jet}/texture.Blue/texture.cfg:2: note: 'fallback.1' is '..\\texture.Gone', but no such folder is "
+        "there, seen from texture.Blue: a fallback that leads out of the aircraft's folder may give them",
+        "{jetcfg}: 2 entries read, 0 never shown, 0 errors, 0 warnings"},
+       0,
+       0,
+       {"--strict"}},
+      // A livery package of the later simulators names its base in
+      // base_container, the name in any case, and takes from it what it
+      // leaves empty.
+      {"a livery package whose model, panel, sound and flight model are its base's",
+       [](TwoAircraft& s) { AddPackage(s, "..\\jet"); },
+       "{planes}/JetRed",
+       {"{planes}/JetRed/aircraft.cfg: 1 entry read, 0 never shown, 0 errors, 0 warnings"},
+       0,
+       0,
+       {"--strict"}},
+      {"a livery package whose base lacks the model folder it leaves empty",
+       [](TwoAircraft& s) {
+         AddPackage(s, "../Jet");
+         fs::remove_all(s.jet / "model");
+       },
+       "{planes}/JetRed",
+       {"{planes}/JetRed/aircraft.cfg:10: error: 'model' of [fltsim.0] is '', but the aircraft's folder "
+        "holds "
+        "no folder model, nor does its base, {jet}: the aircraft would not load"},
+       1,
+       0},
+      // The base may be installed in another package: one note, and what
+      // the package must hold itself is still looked for.
+      {"a livery package whose base is not there, and without its own texture folder",
+       [](TwoAircraft& s) { fs::remove_all(AddPackage(s, "..\\Gone") / "texture.Red"); },
+       "{planes}/JetRed",
+       {"{planes}/JetRed/aircraft.cfg:5: note: 'base_container' is '..\\Gone', but no such folder is there, "
+        "seen from the aircraft's folder: the base aircraft may be installed in another package; what this "
+        "aircraft takes from it was not looked for",
+        "{planes}/JetRed/aircraft.cfg:13: error: 'texture' of [fltsim.0] is 'Red', but the aircraft's folder "
+        "holds no folder texture.Red: the entry would show without its textures"},
+       1,
+       0},
+      {"an object described by sim.cfg, checked in its own folder",
+       [](TwoAircraft& s) { AddFerry(s); },
+       "{root}/SimObjects/Boats/Ferry",
+       {"{root}/SimObjects/Boats/Ferry/sim.cfg: 1 entry read, 0 never shown, 0 errors, 0 warnings"},
+       0,
+       0,
+       {"--strict"}},
+      {"an object described by sim.cfg among the aircraft: checked, and counted apart",
+       [](TwoAircraft& s) { fs::remove_all(AddFerry(s) / "texture.Blue"); },
+       "{root}",
+       {"{root}/SimObjects/Boats/Ferry/sim.cfg:4: error: 'texture' of [fltsim.0] is 'Blue', but the "
+        "aircraft's "
+        "folder holds no folder texture.Blue: the entry would show without its textures",
+        "{root}/SimObjects/Boats/Ferry/sim.cfg: 1 entry read, 0 never shown, 1 error, 0 warnings",
+        "{root}: 2 aircraft, 1 object, 4 entries read, 0 never shown"},
+       1,
+       0},
+      {"a livery in an object described by sim.cfg, which setup does not edit",
+       [](TwoAircraft& s) {
+         const fs::path livery = AddFerry(s) / "texture.Red";
+         fs::create_directories(livery);
+         WriteFile(livery / "livery.ini", CheckLivery());
+         WriteFile(livery / "Ferry_T.dds", "texture");
+       },
+       "{root}/SimObjects/Boats/Ferry",
+       {"{root}/SimObjects/Boats/Ferry/texture.Red/livery.ini: warning: the object holds sim.cfg, not "
+        "aircraft.cfg: setup edits only aircraft.cfg and would not register the livery in texture.Red; enter "
+        "its entries into sim.cfg by hand"},
+       0,
+       1},
       {"values that are paths, to another aircraft's files",
        [](TwoAircraft& s) {
          WriteFile(s.jet / "aircraft.cfg",

@@ -478,7 +478,8 @@ const std::vector<CheckCase>& CheckCases() {
                    "fallback.3=..\\..\\..\\Texture\nfallback.4=C:\\Sim\\Texture\n");
        },
        {"{jet}/texture.Red/Texture.CFG:3: note: 'fallback.2' is '..\\texture.Gone', but no such folder is "
-        "there, seen from texture.Red: the simulator takes the textures from the others"},
+        "there, seen from texture.Red: the simulator takes the textures from the other fallback, which is "
+        "there"},
        0,
        0,
        {"--strict"}},
