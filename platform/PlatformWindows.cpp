@@ -375,18 +375,66 @@ bool GetProgramArguments(int, char**, std::vector<std::string>& args, std::strin
 
 namespace {
 
-// This run's turn at its aircraft: a mutex that the system lets go of when
-// the process ends, however it ends.
-// This run's turns, by the path each was taken by.
-std::map<std::string, HANDLE>& Turns() {
-  static std::map<std::string, HANDLE> turns;
+// This run's turns, by the path each was taken by: the mutexes that make
+// each, which the system lets go of when the process ends, however it ends.
+std::map<std::string, std::vector<HANDLE>>& Turns() {
+  static std::map<std::string, std::vector<HANDLE>> turns;
   return turns;
 }
 
-// The name of the turn at aircraft: its full path, short names made long
-// and folded as the system folds names, so that every spelling of one file
-// meets, hashed into a name in the session's own namespace.
+// What the system tells of a file or folder by its handle, as Windows 8 and
+// later give it: the volume's 64-bit serial number and the 128-bit file id.
+struct FolderIdentity {
+  ULONGLONG volume;
+  BYTE id[16];
+};
+constexpr int kFileIdInfo = 18;  // the class of GetFileInformationByHandleEx that gives it
+
+// The aircraft's folder as the system knows it, whatever path reaches it (a
+// second drive letter for it, a link or junction to it, a network share and
+// its mapped drive): its volume's serial number and its file id, as text;
+// empty where the folder cannot be opened. The folder, not the file: each
+// replace puts another file under the name.
+std::wstring FolderIdentityOf(const char* aircraft) {
+  std::string folder = FolderOf(aircraft);
+  if (folder != ".") folder += ".";  // C:\Sim\Jet\. names the folder, and C:\. a drive's root
+  // Its attributes alone, sharing everything: no run or program is kept
+  // from the folder meanwhile.
+  const HANDLE handle = CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::wstring();
+  // Looked up, so that the program still starts where the routine is
+  // missing. Windows before 8 refuses the class: there, the 32-bit serial
+  // and the 64-bit index.
+  const auto informationEx = SystemRoutine<BOOL(WINAPI*)(HANDLE, int, void*, DWORD)>(
+      GetModuleHandleW(L"kernel32.dll"), "GetFileInformationByHandleEx");
+  FolderIdentity identity = {};
+  BY_HANDLE_FILE_INFORMATION information = {};
+  bool known = informationEx != nullptr && informationEx(handle, kFileIdInfo, &identity, sizeof identity);
+  if (!known && GetFileInformationByHandle(handle, &information)) {
+    identity = {};
+    identity.volume = information.dwVolumeSerialNumber;
+    const ULONGLONG index = (ULONGLONG{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    std::memcpy(identity.id, &index, sizeof index);
+    known = true;
+  }
+  CloseHandle(handle);
+  if (!known) return std::wstring();
+  wchar_t text[64];
+  int length = std::swprintf(text, 64, L"%016llx.", static_cast<unsigned long long>(identity.volume));
+  for (int byte = 15; byte >= 0; --byte)
+    length += std::swprintf(text + length, 64 - length, L"%02x", static_cast<unsigned>(identity.id[byte]));
+  return text;
+}
+
+// The name of the turn at aircraft, without its namespace: from its
+// folder's identity; where the folder cannot be opened, from the file's
+// full path, short names made long and folded as the system folds names, so
+// that at least every spelling of that path meets, hashed.
 std::wstring TurnName(const char* aircraft) {
+  const std::wstring identity = FolderIdentityOf(aircraft);
+  if (!identity.empty()) return L"LiveryRegistration." + identity;
   const int length = MultiByteToWideChar(CP_ACP, 0, aircraft, -1, nullptr, 0);
   std::wstring path(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
   if (length > 0) MultiByteToWideChar(CP_ACP, 0, aircraft, -1, &path[0], length);
@@ -404,17 +452,98 @@ std::wstring TurnName(const char* aircraft) {
     hash = (hash ^ (unit >> 8)) * 1099511628211ull;
   }
   wchar_t name[64];
-  std::swprintf(name, sizeof name / sizeof name[0], L"Local\\LiveryRegistration.%016llx",
+  std::swprintf(name, sizeof name / sizeof name[0], L"LiveryRegistration.%016llx",
                 static_cast<unsigned long long>(hash));
   return name;
 }
 
-// Lets go of the turn, for the elevated run that takes it over.
-void HandTurnOn() {
-  for (const auto& [aircraft, mutex] : Turns()) {
+constexpr wchar_t kGlobal[] = L"Global\\";
+
+#ifdef PLAY_SYSTEM_FAULTS
+// Builds for the tests, as "Kernel Object Namespaces" describes the system:
+// PLAY_NO_GLOBAL_OBJECTS plays a run without the privilege to create global
+// objects, which may open one that stands and is refused a new one;
+// PLAY_OTHER_SESSION a run in another logon session, whose Local\ names
+// are its own. Under Wine every run may create global objects, and all
+// share one session.
+bool PlaysNoGlobalObjects() { return std::getenv("PLAY_NO_GLOBAL_OBJECTS") != nullptr; }
+std::wstring LocalNamespace() {
+  return std::getenv("PLAY_OTHER_SESSION") != nullptr ? L"Local\\AnotherSession." : L"Local\\";
+}
+#else
+bool PlaysNoGlobalObjects() { return false; }
+std::wstring LocalNamespace() { return L"Local\\"; }
+#endif
+
+// The mutex called name, made where none stands; null with the system's
+// error otherwise.
+HANDLE CreateTurnMutex(const std::wstring& name) {
+  if (PlaysNoGlobalObjects() && name.compare(0, std::wcslen(kGlobal), kGlobal) == 0) {
+    const HANDLE standing = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name.c_str());
+    if (standing == nullptr && GetLastError() == ERROR_FILE_NOT_FOUND) SetLastError(ERROR_ACCESS_DENIED);
+    return standing;
+  }
+  return CreateMutexW(nullptr, FALSE, name.c_str());
+}
+
+// What waiting for one of the turn's mutexes came to.
+enum class Wait {
+  Taken,     // the mutex is this run's
+  TimedOut,  // another run kept it past the deadline
+  NoMutex,   // none to be had: the namespace refuses this run a new one, or the system none at all
+};
+
+// Waits for the mutex called name until deadline; waited tells whether this
+// run met another's turn already, so that "waiting" is reached once.
+Wait TakeMutex(const std::wstring& name, ULONGLONG deadline, bool& waited, HANDLE& mutex) {
+  bool lookedAgain = false;
+  for (;;) {
+    mutex = CreateTurnMutex(name);
+    if (mutex != nullptr) {
+      DWORD wait = WaitForSingleObject(mutex, 0);
+      if (wait == WAIT_TIMEOUT) {
+        if (!waited) ReachStep("waiting");
+        waited = true;
+        const ULONGLONG now = GetTickCount64();
+        wait = WaitForSingleObject(mutex, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+      }
+      // Abandoned: the run that held it ended without letting go; the
+      // file stands as its replace left it, whole, so the turn is ours.
+      if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) return Wait::Taken;
+      CloseHandle(mutex);
+      mutex = nullptr;
+      return wait == WAIT_FAILED ? Wait::NoMutex : Wait::TimedOut;
+    }
+    if (GetLastError() != ERROR_ACCESS_DENIED) return Wait::NoMutex;
+    // Refused: a mutex stands that this run may not open (an elevated
+    // run's, or another user's), which is waited out; or none stands, and
+    // the namespace refuses this run a new one. Looked at once more where
+    // none stands, in case one stood and has just gone.
+    const HANDLE standing = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    const DWORD error = GetLastError();
+    if (standing != nullptr) CloseHandle(standing);
+    if (standing == nullptr && error == ERROR_FILE_NOT_FOUND) {
+      if (lookedAgain) return Wait::NoMutex;
+      lookedAgain = true;
+      continue;
+    }
+    if (!waited) ReachStep("waiting");
+    waited = true;
+    if (GetTickCount64() >= deadline) return Wait::TimedOut;
+    Sleep(20);
+  }
+}
+
+void LetGo(const std::vector<HANDLE>& mutexes) {
+  for (const HANDLE mutex : mutexes) {
     ReleaseMutex(mutex);
     CloseHandle(mutex);
   }
+}
+
+// Lets go of the turn, for the elevated run that takes it over.
+void HandTurnOn() {
+  for (const auto& [aircraft, mutexes] : Turns()) LetGo(mutexes);
   Turns().clear();
 }
 
@@ -423,8 +552,7 @@ void HandTurnOn() {
 void EndTurnAt(const char* aircraft) {
   const auto turn = Turns().find(aircraft);
   if (turn == Turns().end()) return;
-  ReleaseMutex(turn->second);
-  CloseHandle(turn->second);
+  LetGo(turn->second);
   Turns().erase(turn);
 }
 
@@ -432,29 +560,24 @@ bool TakeTurnAt(const char* aircraft) {
   if (Turns().count(aircraft) != 0) return true;
   const std::wstring name = TurnName(aircraft);
   const ULONGLONG deadline = GetTickCount64() + kTurnWaitSeconds * 1000ull;
-  for (;;) {
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-    if (mutex != nullptr) {
-      DWORD wait = WaitForSingleObject(mutex, 0);
-      if (wait == WAIT_TIMEOUT) {
-        ReachStep("waiting");
-        const ULONGLONG now = GetTickCount64();
-        wait = WaitForSingleObject(mutex, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
-      }
-      // Abandoned: the run that held it ended without letting go; the
-      // file stands as its replace left it, whole, so the turn is ours.
-      if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
-        Turns()[aircraft] = mutex;
-        return true;
-      }
-      CloseHandle(mutex);
-      return wait == WAIT_FAILED;  // no turn to be had: the open that follows says why
+  bool waited = false;
+  // Across logon sessions where this run may create global objects, and
+  // always in its own session's namespace too, where every run of the
+  // session meets, one refused global objects among them. Taken in that
+  // order by every run, so that no two wait for each other.
+  std::vector<HANDLE> mutexes;
+  for (const std::wstring& space : {std::wstring(kGlobal), LocalNamespace()}) {
+    HANDLE mutex = nullptr;
+    const Wait wait = TakeMutex(space + name, deadline, waited, mutex);
+    if (wait == Wait::TimedOut) {
+      LetGo(mutexes);
+      return false;
     }
-    // An elevated run's mutex, which this run may not open: waited out.
-    if (GetLastError() != ERROR_ACCESS_DENIED) return true;
-    if (GetTickCount64() >= deadline) return false;
-    Sleep(20);
+    if (wait == Wait::Taken) mutexes.push_back(mutex);
   }
+  // None at all: no turn to be had, and the open that follows says why.
+  if (!mutexes.empty()) Turns()[aircraft] = mutexes;
+  return true;
 }
 
 bool ListFolder(const char* folder, std::vector<FolderEntry>& entries) {

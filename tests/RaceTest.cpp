@@ -3,15 +3,18 @@
 // several liveries at once, an uninstall while another livery's setup still
 // runs. One run at a time works on an aircraft, so every race ends as one
 // order or the other of the same runs would: both runs end 0, aircraft.cfg
-// holds what that order gives, and nothing is left beside it.
+// holds what that order gives, and nothing is left beside it; so also where
+// the two runs reach the aircraft by two paths.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <map>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -87,8 +90,11 @@ struct RaceTree {
     WriteFile(Config(), aircraft);
   }
   fs::path Config() const { return aircraftFolder / "aircraft.cfg"; }
-  fs::path ProgramOf(const Start& start) const {
-    return aircraftFolder / start.livery->folder / (start.program == kSetup ? "setup" : "uninstall");
+  // The program that start runs, reached through folder, the aircraft's
+  // folder by default.
+  fs::path ProgramOf(const Start& start, const fs::path& folder = {}) const {
+    return (folder.empty() ? aircraftFolder : folder) / start.livery->folder /
+           (start.program == kSetup ? "setup" : "uninstall");
   }
 };
 
@@ -119,36 +125,103 @@ int EndOf(const Started& started, std::string& line) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// One round of race in tree: first and second started pauseUs apart; both
+// must end 0 without a line, aircraft.cfg as one order of the two leaves
+// it, and nothing added or gone.
+void RaceOnce(const RaceTree& tree, const Race& race, const fs::path& first, const fs::path& second,
+              int pauseUs) {
+  TempFolder logs;
+  const auto names = ListTree(tree.temp.Path());
+  const Started early = StartProgram(first, logs.Path() / "first");
+  std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
+  const Started late = StartProgram(second, logs.Path() / "second");
+  std::string firstLine, secondLine;
+  const int firstCode = EndOf(early, firstLine);
+  const int secondCode = EndOf(late, secondLine);
+  const std::string after = ReadFile(tree.Config());
+  bool expected = false;
+  for (const std::string& outcome : race.outcomes) expected = expected || after == outcome;
+  ASSERT_EQ(firstCode, kRegistered) << firstLine;
+  ASSERT_EQ(secondCode, kRegistered) << secondLine;
+  ASSERT_EQ(firstLine + secondLine, "");
+  ASSERT_TRUE(expected) << "aircraft.cfg is no order's outcome:\n" << after;
+  ASSERT_EQ(ListTree(tree.temp.Path()), names);
+}
+
 class Overlapping : public testing::TestWithParam<Race> {};
 
 TEST_P(Overlapping, RunsEndAsOneOrderOfThemWouldEnd) {
   const Race& race = GetParam();
   std::mt19937 random(20261213);  // the same pauses in every run of the suite
   std::uniform_int_distribution<int> pauseUs(0, 8000);
-  TempFolder logs;
-  std::map<std::string, int> seen;  // what the rounds came to, for the message
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kRounds && !HasFatalFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     RaceTree tree(race.before);
-    const auto names = ListTree(tree.temp.Path());
-    const Started first = StartProgram(tree.ProgramOf(race.first), logs.Path() / "first");
-    std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
-    const Started second = StartProgram(tree.ProgramOf(race.second), logs.Path() / "second");
-    std::string firstLine, secondLine;
-    const int firstCode = EndOf(first, firstLine);
-    const int secondCode = EndOf(second, secondLine);
-    const std::string after = ReadFile(tree.Config());
-    bool expected = false;
-    for (const std::string& outcome : race.outcomes) expected = expected || after == outcome;
-    ++seen[std::to_string(firstCode) + "/" + std::to_string(secondCode) + (expected ? "" : " lost")];
-    ASSERT_EQ(firstCode, kRegistered) << "round " << round << ": " << firstLine;
-    ASSERT_EQ(secondCode, kRegistered) << "round " << round << ": " << secondLine;
-    ASSERT_EQ(firstLine + secondLine, "") << "round " << round;
-    ASSERT_TRUE(expected) << "round " << round << ": aircraft.cfg is no order's outcome:\n" << after;
-    ASSERT_EQ(ListTree(tree.temp.Path()), names) << "round " << round;
+    RaceOnce(tree, race, tree.ProgramOf(race.first), tree.ProgramOf(race.second), pauseUs(random));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, Overlapping, testing::ValuesIn(Races()),
                          [](const testing::TestParamInfo<Race>& info) { return CaseName(info.param.why); });
+
+// A second path to the aircraft's folder, made at other: "" once it reaches
+// folder, else why the system refused it. Undone, where it must be, before
+// the tree goes.
+struct SecondPath {
+  const char* why;
+  std::string (*make)(const fs::path& folder, const fs::path& other);
+  void (*undo)(const fs::path& other);
+};
+void PrintTo(const SecondPath& p, std::ostream* os) { *os << p.why; }
+
+const SecondPath kSecondPaths[] = {
+    {"a symbolic link to the aircraft's folder",
+     [](const fs::path& folder, const fs::path& other) {
+       std::error_code error;
+       fs::create_directory_symlink(folder, other, error);
+       return error ? error.message() : std::string();
+     },
+     [](const fs::path&) {}},
+    {"a bind mount of the aircraft's folder",
+     [](const fs::path& folder, const fs::path& other) {
+       fs::create_directory(other);
+       if (mount(folder.c_str(), other.c_str(), nullptr, MS_BIND, nullptr) == 0) return std::string();
+       return "mount --bind was refused: " + std::string(std::strerror(errno));
+     },
+     [](const fs::path& other) { umount(other.c_str()); }},
+};
+
+// How often the two liveries' setups race through the two paths: a turn
+// taken by the path's text, not the file, would lose an update within a
+// few rounds.
+constexpr int kSecondPathRounds = 30;
+
+class OverlappingByTwoPaths : public testing::TestWithParam<SecondPath> {};
+
+// Two liveries' setups, the navy one's started through the second path,
+// meet at the one aircraft's turn: both 0, both liveries in.
+TEST_P(OverlappingByTwoPaths, RunsEndAsOneOrderOfThemWouldEnd) {
+  const Race& race = Races().front();
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<int> pauseUs(0, 8000);
+  for (int round = 0; round < kSecondPathRounds && !HasFatalFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RaceTree tree(race.before);
+    const fs::path other = tree.temp.Path() / "Other";
+    const std::string refused = GetParam().make(tree.aircraftFolder, other);
+    if (!refused.empty()) GTEST_SKIP() << refused;
+    struct Undo {
+      const SecondPath& path;
+      fs::path other;
+      ~Undo() { path.undo(other); }
+    } const undo{GetParam(), other};
+    RaceOnce(tree, race, tree.ProgramOf(race.first), tree.ProgramOf(race.second, other), pauseUs(random));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondPaths, OverlappingByTwoPaths, testing::ValuesIn(kSecondPaths),
+                         [](const testing::TestParamInfo<SecondPath>& info) {
+                           return CaseName(info.param.why);
+                         });
 
 }  // namespace

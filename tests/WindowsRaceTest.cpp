@@ -5,7 +5,9 @@
 // aircraft, so every race ends as one order or the other of the same runs
 // ends when they run one after the other: both 0, aircraft.cfg holding that
 // order's bytes, nothing left beside it. Then the turn's own cases: a holder
-// killed, a holder that never lets go, and two spellings of one path.
+// killed, a holder that never lets go, and one aircraft reached by two paths
+// (spellings of one path, a second drive letter, a link to its folder) or
+// from two namespaces.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -200,19 +202,19 @@ struct Round {
   std::string errors;
 };
 
+// The path that a side's program is started by.
+using PathOf = std::function<std::string(const Side&)>;
+
 // Both sides started by the launcher, pause milliseconds apart, the second
 // side first where swapped.
-Round RaceOnce(const RaceTree& tree, const Race& race, int pause, bool swapped) {
+Round RaceOnce(const RaceTree& tree, const Race& race, const PathOf& pathOf, int pause, bool swapped) {
   const Side& early = swapped ? race.second : race.first;
   const Side& late = swapped ? race.first : race.second;
   TempFolder output;
   const fs::path printed = output.Path() / "codes";
   Round round;
   round.launched = RunProgram(
-      kWine,
-      {RACE_LAUNCHER_PROGRAM, std::to_string(pause), WindowsPath(tree.Program(*early.livery, early.program)),
-       WindowsPath(tree.Program(*late.livery, late.program))},
-      tree.elsewhere,
+      kWine, {RACE_LAUNCHER_PROGRAM, std::to_string(pause), pathOf(early), pathOf(late)}, tree.elsewhere,
       [&] {
         const int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
@@ -226,11 +228,12 @@ Round RaceOnce(const RaceTree& tree, const Race& race, int pause, bool swapped) 
   return round;
 }
 
-class WineOverlapping : public testing::TestWithParam<Race> {};
-
-TEST_P(WineOverlapping, RunsEndAsOneOrderOfThemWouldEnd) {
-  const Race& race = GetParam();
-  RaceTree tree(race.before);
+// Runs race rounds times in tree, each side's program started by the path
+// that pathOf gives, and judges each round against the two orders run one
+// after the other: the first wrong round with what all came to, or "".
+// What they came to is printed under title.
+std::string RaceRounds(const RaceTree& tree, const Race& race, int rounds, const PathOf& pathOf,
+                       const std::string& title) {
   const std::string inOrder = OneAfterTheOther(tree, race.before, {race.first, race.second});
   const std::string reversed = OneAfterTheOther(tree, race.before, {race.second, race.first});
   // Either order holds what a plain reading of the runs says.
@@ -243,11 +246,11 @@ TEST_P(WineOverlapping, RunsEndAsOneOrderOfThemWouldEnd) {
   const auto names = ListTree(tree.aircraftFolder);
   std::map<std::string, int> seen;  // what the rounds came to
   std::string firstWrong;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     WriteFile(tree.Config(), race.before);
     const int pause = round % 9;
     const bool swapped = round % 2 == 1;
-    const Round ran = RaceOnce(tree, race, pause, swapped);
+    const Round ran = RaceOnce(tree, race, pathOf, pause, swapped);
     const std::string after = ReadFile(tree.Config());
     const auto left = ListTree(tree.aircraftFolder);
     std::string outcome = ran.launched != 0
@@ -269,8 +272,19 @@ TEST_P(WineOverlapping, RunsEndAsOneOrderOfThemWouldEnd) {
   }
   std::string tally;
   for (const auto& [outcome, count] : seen) tally += "  " + std::to_string(count) + "x " + outcome + "\n";
-  std::cout << race.why << ", " << kRounds << " rounds:\n" << tally;
-  EXPECT_EQ(firstWrong, "") << tally;
+  std::cout << title << ", " << rounds << " rounds:\n" << tally;
+  return firstWrong.empty() ? "" : firstWrong + tally;
+}
+
+class WineOverlapping : public testing::TestWithParam<Race> {};
+
+TEST_P(WineOverlapping, RunsEndAsOneOrderOfThemWouldEnd) {
+  const Race& race = GetParam();
+  RaceTree tree(race.before);
+  const PathOf usual = [&](const Side& side) {
+    return WindowsPath(tree.Program(*side.livery, side.program));
+  };
+  EXPECT_EQ(RaceRounds(tree, race, kRounds, usual, race.why), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, WineOverlapping, testing::ValuesIn(Races()),
@@ -383,46 +397,92 @@ std::string ShortPath(const fs::path& program) {
   return path;
 }
 
-// Another spelling of the silver livery's build for the tests, in a tree
-// whose aircraft folder is JetAircraft.
+// A second drive letter for a folder, as subst or a mapped network drive
+// gives one: a link in the Wine prefix's dosdevices, the first letter from
+// Q: that is free; gone with the object.
+class SecondDrive {
+ public:
+  explicit SecondDrive(const fs::path& folder) : folder_(folder) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    for (char letter = 'q'; prefix != nullptr && letter < 'z' && link_.empty(); ++letter) {
+      const fs::path link = fs::path(prefix) / "dosdevices" / (std::string(1, letter) + ":");
+      std::error_code taken;
+      fs::create_directory_symlink(folder, link, taken);
+      if (!taken) link_ = link, letter_ = static_cast<char>(letter - 'a' + 'A');
+    }
+  }
+  ~SecondDrive() {
+    if (!link_.empty()) fs::remove(link_);
+  }
+  SecondDrive(const SecondDrive&) = delete;
+  SecondDrive& operator=(const SecondDrive&) = delete;
+  // path, inside the folder, as the drive names it; "" where no letter was free.
+  std::string PathOf(const fs::path& path) const {
+    if (link_.empty()) return "";
+    std::string text = std::string(1, letter_) + ":\\" + path.lexically_relative(folder_).string();
+    for (char& c : text)
+      if (c == '/') c = '\\';
+    return text;
+  }
+
+ private:
+  fs::path folder_;
+  fs::path link_;
+  char letter_ = '?';
+};
+
+// Another path to one of the silver livery's programs, in a tree whose
+// aircraft folder is JetAircraft, whose parent folder drive maps.
 struct Spelling {
   const char* why;
-  std::function<std::string(const RaceTree&)> spell;
+  std::function<std::string(const RaceTree&, const SecondDrive&, const char*)> spell;
 };
 void PrintTo(const Spelling& s, std::ostream* os) { *os << s.why; }
 
 const Spelling kSpellings[] = {
     {"the aircraft's folder in another case",
-     [](const RaceTree& tree) {
-       return WindowsPath(tree.temp.Path() / "JETAIRCRAFT" / kSilver.folder / kSetupSeamsName);
+     [](const RaceTree& tree, const SecondDrive&, const char* program) {
+       return WindowsPath(tree.temp.Path() / "JETAIRCRAFT" / kSilver.folder / program);
      }},
     {"through another livery's folder and back",
-     [](const RaceTree& tree) {
-       return WindowsPath(tree.aircraftFolder / kRed.folder) + "\\..\\" + kSilver.folder + "\\" +
-              kSetupSeamsName;
+     [](const RaceTree& tree, const SecondDrive&, const char* program) {
+       return WindowsPath(tree.aircraftFolder / kRed.folder) + "\\..\\" + kSilver.folder + "\\" + program;
      }},
-    {"by the short names",
-     [](const RaceTree& tree) { return ShortPath(tree.Program(kSilver, kSetupSeamsName)); }},
+    {"by the short names", [](const RaceTree& tree, const SecondDrive&,
+                              const char* program) { return ShortPath(tree.Program(kSilver, program)); }},
+    {"on a second drive letter for the aircraft's parent folder",
+     [](const RaceTree& tree, const SecondDrive& drive, const char* program) {
+       return drive.PathOf(tree.Program(kSilver, program));
+     }},
+    {"through a link to the aircraft's folder",
+     [](const RaceTree& tree, const SecondDrive&, const char* program) {
+       const fs::path link = tree.temp.Path() / "JetLink";
+       std::error_code made;  // already there for the second program
+       fs::create_directory_symlink(tree.aircraftFolder, link, made);
+       return WindowsPath(link / kSilver.folder / program);
+     }},
 };
 
-class WineTurnSpelling : public testing::TestWithParam<Spelling> {};
+// The variables that a run of a build for the tests is started with.
+using Plays = std::vector<std::pair<std::string, std::string>>;
 
-// The second run, started by another spelling of the aircraft's path, waits
-// for the turn of the first; both end 0 with both liveries, in that order.
-TEST_P(WineTurnSpelling, MeetsTheTurnOfTheUsualSpelling) {
-  RaceTree tree(kThreeEntries, "JetAircraft");
-  const std::string spelt = GetParam().spell(tree);
-  ASSERT_NE(spelt, "");
-  ASSERT_NE(spelt, WindowsPath(tree.Program(kSilver, kSetupSeamsName)));
+// The red livery's build for the tests, started by holder's path, holds the
+// turn; the silver livery's, started by waiter's, must wait for it. Once both
+// go on, both end 0 with both liveries, red first.
+void ExpectWaitsForTheHolder(const RaceTree& tree, const std::string& holderPath, const Plays& holderPlays,
+                             const std::string& waiterPath, const Plays& waiterPlays) {
   const std::string expected = OneAfterTheOther(tree, kThreeEntries, {kRedSetup, kSilverSetup});
   WriteFile(tree.Config(), kThreeEntries);
   const auto names = ListTree(tree.aircraftFolder);
   const TurnMarks marks;
-  Started holder(WindowsPath(tree.Program(kRed, kSetupSeamsName)), tree.elsewhere, marks.Hold());
+  Plays hold = marks.Hold(), await = marks.Await();
+  hold.insert(hold.end(), holderPlays.begin(), holderPlays.end());
+  await.insert(await.end(), waiterPlays.begin(), waiterPlays.end());
+  Started holder(holderPath, tree.elsewhere, hold);
   ASSERT_TRUE(Awaits(marks.held, holder)) << holder.Errors();
-  Started waiting(spelt, tree.elsewhere, marks.Await());
+  Started waiting(waiterPath, tree.elsewhere, await);
   ASSERT_TRUE(Awaits(marks.awaited, waiting))
-      << spelt << " did not wait for the turn: " << waiting.End() << " " << waiting.Errors();
+      << waiterPath << " did not wait for the turn: " << waiting.End() << " " << waiting.Errors();
   fs::remove(marks.awaited);
   fs::remove(marks.held);
   EXPECT_EQ(holder.End(), kRegistered) << holder.Errors();
@@ -431,8 +491,74 @@ TEST_P(WineTurnSpelling, MeetsTheTurnOfTheUsualSpelling) {
   EXPECT_EQ(ListTree(tree.aircraftFolder), names);
 }
 
+class WineTurnSpelling : public testing::TestWithParam<Spelling> {};
+
+// The second run, started by another path to the aircraft, waits for the
+// turn of the first; both end 0 with both liveries, in that order.
+TEST_P(WineTurnSpelling, MeetsTheTurnOfTheUsualSpelling) {
+  RaceTree tree(kThreeEntries, "JetAircraft");
+  const SecondDrive drive(tree.temp.Path());
+  const std::string spelt = GetParam().spell(tree, drive, kSetupSeamsName);
+  ASSERT_NE(spelt, "");
+  ASSERT_NE(spelt, WindowsPath(tree.Program(kSilver, kSetupSeamsName)));
+  ExpectWaitsForTheHolder(tree, WindowsPath(tree.Program(kRed, kSetupSeamsName)), {}, spelt, {});
+}
+
+// How often the two liveries' setups race, the silver one's by the other
+// path. With the turn named from the path's text, a second drive letter or
+// a link to the folder ended about one round in four with a false code or
+// a lost livery: 30 rounds all but surely meet that.
+constexpr int kSpeltRounds = 30;
+
+// Two liveries' setups, the silver one's started by the other path, a few
+// milliseconds apart as the races above: both 0, both liveries in.
+TEST_P(WineTurnSpelling, RacesEndAsOneOrderOfThemWouldEnd) {
+  RaceTree tree(kThreeEntries, "JetAircraft");
+  const SecondDrive drive(tree.temp.Path());
+  const Race& race = Races().front();
+  ASSERT_EQ(race.second.livery, &kSilver);
+  const std::string silver = GetParam().spell(tree, drive, race.second.program);
+  ASSERT_NE(silver, "");
+  const PathOf spelt = [&](const Side& side) {
+    return side.livery == &kSilver ? silver : WindowsPath(tree.Program(*side.livery, side.program));
+  };
+  EXPECT_EQ(RaceRounds(tree, race, kSpeltRounds, spelt, std::string(race.why) + ", " + GetParam().why), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Spellings, WineTurnSpelling, testing::ValuesIn(kSpellings),
                          [](const testing::TestParamInfo<Spelling>& info) {
+                           return CaseName(info.param.why);
+                         });
+
+// Two runs whose namespaces differ, as builds for the tests play them: a
+// run in another logon session, whose Local\ names are its own, and a run
+// refused global objects, without the privilege to create them.
+struct Namespaces {
+  const char* why;
+  Plays holder, waiter;
+};
+void PrintTo(const Namespaces& n, std::ostream* os) { *os << n.why; }
+
+const Plays kAnotherSession{{"PLAY_OTHER_SESSION", "1"}};
+const Plays kNoGlobalObjects{{"PLAY_NO_GLOBAL_OBJECTS", "1"}};
+
+const Namespaces kNamespaces[] = {
+    {"a run in another logon session waits", {}, kAnotherSession},
+    {"a run waits for one in another logon session", kAnotherSession, {}},
+    {"a run refused global objects waits", {}, kNoGlobalObjects},
+    {"a run waits for one refused global objects", kNoGlobalObjects, {}},
+};
+
+class WineTurnNamespaces : public testing::TestWithParam<Namespaces> {};
+
+TEST_P(WineTurnNamespaces, MeetAtOneTurn) {
+  RaceTree tree(kThreeEntries);
+  ExpectWaitsForTheHolder(tree, WindowsPath(tree.Program(kRed, kSetupSeamsName)), GetParam().holder,
+                          WindowsPath(tree.Program(kSilver, kSetupSeamsName)), GetParam().waiter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Namespaces, WineTurnNamespaces, testing::ValuesIn(kNamespaces),
+                         [](const testing::TestParamInfo<Namespaces>& info) {
                            return CaseName(info.param.why);
                          });
 
