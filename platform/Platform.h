@@ -96,7 +96,7 @@ bool ListFolder(const char* folder, std::vector<FolderEntry>& entries);
 constexpr int kTurnWaitSeconds = 20;
 
 // Waits until no other run of setup, uninstall or check's repair works on
-// aircraft (the file, however its path is spelled), for at most
+// aircraft (the file, by whatever path, link or drive it is reached), for at most
 // kTurnWaitSeconds, then keeps every other such run from it until EndTurnAt
 // or until this process ends, however it ends; the run that
 // RunAgainWithMoreRights starts takes the turn over. True once the turn is
