@@ -454,12 +454,13 @@ TEST_P(WineMidRunHold, CostsOneWaitAndNamesTheFileHeld) {
   EXPECT_EQ(ListTree(tree.temp.Path()), files);
 }
 
-// The run reads livery.ini's twenty values first, then the entries' titles.
+// The run reads livery.ini's twenty values and its texture once more (whose
+// entries of its title are its own), then the entries' titles.
 INSTANTIATE_TEST_SUITE_P(
     Files, WineMidRunHold,
     testing::Values(MidRunHold{"3", "livery.ini", "livery.ini is in use by another program",
                                "close the program that holds it, then run again"},
-                    MidRunHold{"21", "aircraft.cfg", "aircraft.cfg is in use by another program",
+                    MidRunHold{"22", "aircraft.cfg", "aircraft.cfg is in use by another program",
                                "close the simulator or the program that holds it, then run again"}),
     [](const testing::TestParamInfo<MidRunHold>& info) { return CaseName(info.param.held); });
 
@@ -808,7 +809,7 @@ INSTANTIATE_TEST_SUITE_P(
         ElevatedLineCase{
             "aircraft.cfg held in the elevated run",
             kSetupUnelevated,
-            {{"PLAY_HOLD_AFTER_READS", "21"}, {"PLAY_SYSTEM_PROFILE", "1"}},
+            {{"PLAY_HOLD_AFTER_READS", "22"}, {"PLAY_SYSTEM_PROFILE", "1"}},
             kAircraftInUse,
             ": aircraft.cfg is in use by another program ({file}): close the simulator or the program "
             "that holds it, then run again\r\n",
