@@ -137,53 +137,9 @@ int EntryNumberOf(std::string_view name) {
   return number;
 }
 
-// A letter in upper case, as Windows folds case when it compares file
-// names: the letters of Latin (with its extensions), Greek and Cyrillic;
-// every other character stands for itself.
-char32_t UpperLetter(char32_t c) {
-  const auto paired = [c](char32_t first, char32_t last, bool upperEven) {
-    return c >= first && c <= last && (c % 2 == 0) != upperEven;
-  };
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  if (c == 0xFF) return 0x178;
-  if (paired(0x100, 0x137, true) || paired(0x14A, 0x177, true) || paired(0x1E00, 0x1E95, true) ||
-      paired(0x1EA0, 0x1EFF, true) || paired(0x460, 0x481, true) || paired(0x48A, 0x4BF, true) ||
-      paired(0x4D0, 0x52F, true))
-    return c - 1;
-  if (paired(0x139, 0x148, false) || paired(0x179, 0x17E, false) || paired(0x4C1, 0x4CE, false)) return c - 1;
-  if (c == 0x192) return 0x191;
-  if ((c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) || (c >= 0x430 && c <= 0x44F)) return c - 32;
-  if (c >= 0x450 && c <= 0x45F) return c - 80;
-  if (c == 0x3AC) return 0x386;
-  if (c >= 0x3AD && c <= 0x3AF) return c - 37;
-  if (c == 0x3CC) return 0x38C;
-  if (c == 0x3CD || c == 0x3CE) return c - 63;
-  return c;
-}
-
-// A name's characters, each in upper case, from its bytes in encoding; a
-// byte that is no character stands for itself, apart from every character.
-std::u32string FoldedName(std::string_view name, TextEncoding encoding) {
-  const std::string text = encoding == TextEncoding::Utf8
-                               ? std::string(name)
-                               : ConvertText(std::string(name), TextEncoding::CodePage, TextEncoding::Utf8);
-  std::u32string folded;
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : Utf8SequenceAt(text, i);
-    if (length == 0) {
-      folded += static_cast<char32_t>(0x110000 + lead);
-      ++i;
-      continue;
-    }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    folded += UpperLetter(c);
-    i += length;
-  }
-  return folded;
-}
+// A name folded as Windows compares file names, as setup and uninstall
+// fold it (LiveryRun.h).
+std::u32string FoldedName(std::string_view name, TextEncoding encoding) { return FoldedFileName(name, encoding); }
 
 // The folded forms of a name that the simulator looks for, written into
 // aircraft.cfg in encoding: a UTF-8 file may be read as UTF-8 or, by a
