@@ -289,4 +289,206 @@ TEST(AuthorEntryValues, APackGivesEachFolderItsOwn) {
   }
 }
 
+// Where an entry stands, relative to the aircraft's folder, and its title.
+struct Expected {
+  std::string file;
+  std::size_t line;
+  std::string title;
+  std::vector<std::pair<std::string, std::size_t>> copies = {};
+};
+
+// An aircraft's folder with its texts, the folder asked for, and what
+// comes back.
+struct TreeCase {
+  std::string why;
+  std::map<std::string, std::string> files;  // relative to the aircraft's folder
+  std::string folder;
+  Outcome outcome;
+  std::vector<Expected> entries;
+  std::vector<std::string> unread = {};
+};
+
+const std::string kAircraft =
+    Text({"[fltsim.0]", "title=Example Jet", "texture=", "", "[General]", "atc_type=JET"});
+const std::string kBlueEntry = Text({"[fltsim.X]", "title=Jet Blue", "sim=Jet", "texture=Blue"});
+
+std::vector<TreeCase> TreeCases() {
+  std::vector<TreeCase> cases;
+  cases.push_back({"in the texture folder itself",
+                   {{"texture.Blue/readme.txt", Text({"Jet Blue, freeware", ""}) + kBlueEntry}},
+                   "texture.Blue",
+                   Outcome::Found,
+                   {{"texture.Blue/readme.txt", 3, "Jet Blue"}}});
+  cases.push_back({"in the aircraft's folder",
+                   {{"Jet Blue readme.txt", kBlueEntry}},
+                   "texture.Blue",
+                   Outcome::Found,
+                   {{"Jet Blue readme.txt", 1, "Jet Blue"}}});
+  cases.push_back({"a pack's text in the aircraft's folder",
+                   {{"pack.cfg", Text({"[fltsim.X]", "title=Jet Red", "texture=Red", "", "[fltsim.X+1]",
+                                       "title=Jet Green", "texture=Green", "", "[fltsim.X+2]",
+                                       "title=Jet Blue", "texture=Blue"})}},
+                   "texture.Green",
+                   Outcome::Found,
+                   {{"pack.cfg", 5, "Jet Green"}}});
+  cases.push_back({"an ini text and a name in capitals",
+                   {{"entry.ini", Text({"[fltsim.X]", "title=Jet Red", "texture=Red"})},
+                    {"texture.Blue/README.TXT", kBlueEntry}},
+                   "texture.Blue",
+                   Outcome::Found,
+                   {{"texture.Blue/README.TXT", 1, "Jet Blue"}}});
+  cases.push_back({"two texts that give different entries",
+                   {{"texture.Blue/readme.txt", kBlueEntry},
+                    {"Blue.txt", Text({"Older notes", "[fltsim.X]", "title=Jet Blue 2019", "texture=Blue"})}},
+                   "texture.Blue",
+                   Outcome::DifferentTexts,
+                   {{"texture.Blue/readme.txt", 1, "Jet Blue"}, {"Blue.txt", 2, "Jet Blue 2019"}}});
+  cases.push_back({"two texts that differ in a key other than the title",
+                   {{"a.txt", kBlueEntry},
+                    {"b.txt", Text({"[fltsim.X]", "title=Jet Blue", "sim=Jet", "model=", "texture=Blue"})}},
+                   "texture.Blue",
+                   Outcome::DifferentTexts,
+                   {{"a.txt", 1, "Jet Blue"}, {"b.txt", 1, "Jet Blue"}}});
+  cases.push_back(
+      {"the same entry in two texts, written apart",
+       {{"texture.Blue/readme.txt",
+         kMark + Text({"[fltsim.X]", "title = Jet Bl\xC3\xA9", "; the paint", "texture=Blue"})},
+        {"Blue.txt",
+         Text({"Paste this:", "[FLTSIM.12]", "TITLE=Jet Bl\xE9  ", "texture=Blue", "", "Thanks"}, "\n")}},
+       "texture.Blue",
+       Outcome::Found,
+       {{"texture.Blue/readme.txt", 1, "Jet Bl\xC3\xA9", {{"Blue.txt", 2}}}}});
+  cases.push_back(
+      {"one text that holds the folder's entry twice",
+       {{"readme.txt",
+         kBlueEntry + "\r\n" + Text({"[fltsim.X]", "title=Jet Blue Night", "sim=Jet", "texture=Blue"})}},
+       "texture.Blue",
+       Outcome::TwiceInText,
+       {{"readme.txt", 1, "Jet Blue"}, {"readme.txt", 6, "Jet Blue Night"}}});
+  cases.push_back({"one text that holds both, another one of them",
+                   {{"a.txt", Text({"[fltsim.X]", "title=Jet Blue Night", "texture=Blue"})},
+                    {"b.txt", Text({"[fltsim.X]", "title=Jet Blue", "texture=Blue", "[fltsim.X]",
+                                    "title=Jet Blue Night", "texture=Blue"})}},
+                   "texture.Blue",
+                   Outcome::TwiceInText,
+                   {{"a.txt", 1, "Jet Blue Night", {{"b.txt", 4}}}, {"b.txt", 1, "Jet Blue"}}});
+  cases.push_back({"the same entry twice in one text",
+                   {{"readme.txt", kBlueEntry + kBlueEntry}},
+                   "texture.Blue",
+                   Outcome::Found,
+                   {{"readme.txt", 1, "Jet Blue", {{"readme.txt", 5}}}}});
+  cases.push_back({"an entry without a title",
+                   {{"readme.txt", Text({"[fltsim.X]", "sim=Jet", "texture=Blue"})}},
+                   "texture.Blue",
+                   Outcome::NoTitle,
+                   {{"readme.txt", 1, ""}}});
+  cases.push_back({"an entry whose title is empty",
+                   {{"readme.txt", Text({"[fltsim.X]", "title= \"\" ; to fill in", "texture=Blue"})}},
+                   "texture.Blue",
+                   Outcome::NoTitle,
+                   {{"readme.txt", 1, ""}}});
+  cases.push_back({"a text whose entry names another folder",
+                   {{"texture.Blue/readme.txt", Text({"[fltsim.X]", "title=Jet Red", "texture=Red"})}},
+                   "texture.Blue",
+                   Outcome::NoneFound,
+                   {}});
+  cases.push_back({"the aircraft's own files are not texts to paste",
+                   {{"Aircraft.CFG", kBlueEntry},
+                    {"sim.cfg", kBlueEntry},
+                    {"model.cfg", kBlueEntry},
+                    {"panel.cfg", kBlueEntry},
+                    {"sound.cfg", kBlueEntry},
+                    {"texture.Blue/texture.cfg", kBlueEntry},
+                    {"texture.Blue/livery.ini", kBlueEntry},
+                    {"LIVERY.INI", kBlueEntry}},
+                   "texture.Blue",
+                   Outcome::NoneFound,
+                   {}});
+  cases.push_back({"texts deeper down, in another folder or of another kind are not read",
+                   {{"texture.Blue/docs/readme.txt", kBlueEntry},
+                    {"texture.Red/readme.txt", kBlueEntry},
+                    {"docs/readme.txt", kBlueEntry},
+                    {"readme.htm", kBlueEntry},
+                    {"readme.txt.bak", kBlueEntry},
+                    {"aircraft.cfg.backup", kBlueEntry}},
+                   "texture.Blue",
+                   Outcome::NoneFound,
+                   {}});
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : kBlueEntry) utf16 += std::string{c, '\0'};
+  cases.push_back({"a text in UTF-16 is named, not read",
+                   {{"texture.Blue/readme.txt", utf16}, {"notes.txt", std::string("a\0b", 3)}},
+                   "texture.Blue",
+                   Outcome::NoneFound,
+                   {},
+                   {"texture.Blue/readme.txt", "notes.txt"}});
+  return cases;
+}
+
+class AuthorEntryTree : public testing::TestWithParam<TreeCase> {};
+
+TEST_P(AuthorEntryTree, FindsOrRefusesAndSaysWhere) {
+  const TreeCase& c = GetParam();
+  TempFolder temp;
+  const fs::path aircraft = temp.Path() / "Jet";
+  fs::create_directories(aircraft / c.folder);
+  WriteFile(aircraft / "aircraft.cfg", kAircraft);
+  for (const auto& [name, bytes] : c.files) {
+    fs::create_directories((aircraft / name).parent_path());
+    WriteFile(aircraft / name, bytes);
+  }
+  const auto before = ListTree(temp.Path());
+
+  const EntrySearch search = FindAuthorEntry(aircraft.string(), c.folder);
+  EXPECT_EQ(search.outcome, c.outcome);
+  ASSERT_EQ(search.entries.size(), c.entries.size());
+  for (std::size_t i = 0; i < c.entries.size(); ++i) {
+    const AuthorEntry& entry = search.entries[i];
+    const Expected& expected = c.entries[i];
+    EXPECT_EQ(entry.at.file, (aircraft / expected.file).string()) << i;
+    EXPECT_EQ(entry.at.line, expected.line) << i;
+    EXPECT_EQ(entry.title, expected.title) << i;
+    ASSERT_EQ(entry.copies.size(), expected.copies.size()) << i;
+    for (std::size_t k = 0; k < expected.copies.size(); ++k) {
+      EXPECT_EQ(entry.copies[k].file, (aircraft / expected.copies[k].first).string());
+      EXPECT_EQ(entry.copies[k].line, expected.copies[k].second);
+    }
+  }
+  std::vector<std::string> unread;
+  for (const std::string& name : c.unread) unread.push_back((aircraft / name).string());
+  EXPECT_EQ(search.unread, unread);
+  EXPECT_EQ(ListTree(temp.Path()), before);  // nothing written
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, AuthorEntryTree, testing::ValuesIn(TreeCases()),
+                         [](const testing::TestParamInfo<TreeCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
+// One reading of the aircraft's folder serves every folder asked for: a
+// pack's text beside them, and a folder's own text, which only it sees.
+TEST(AuthorEntryTexts, OneReadingServesEveryFolder) {
+  TempFolder temp;
+  const fs::path aircraft = temp.Path();
+  WriteFile(aircraft / "aircraft.cfg", kAircraft);
+  WriteFile(aircraft / "pack.txt", Text({"[fltsim.X]", "title=Jet Red", "texture=Red", "", "[fltsim.X]",
+                                         "title=Jet Green", "texture=Green"}));
+  for (const char* folder : {"texture.Red", "texture.Green", "texture.Blue", "texture.White"})
+    fs::create_directories(aircraft / folder);
+  WriteFile(aircraft / "texture.Blue" / "readme.txt", kBlueEntry);
+  WriteFile(aircraft / "texture.White" / "readme.txt",
+            Text({"[fltsim.X]", "title=Jet Blue, as the White folder's text has it", "texture=Blue"}));
+
+  const AuthorTexts texts(aircraft.string());
+  const std::map<std::string, std::string> titles = {
+      {"texture.Red", "Jet Red"}, {"texture.Green", "Jet Green"}, {"texture.Blue", "Jet Blue"}};
+  for (const auto& [folder, title] : titles) {
+    const EntrySearch search = texts.For(folder);
+    EXPECT_EQ(search.outcome, Outcome::Found) << folder;
+    ASSERT_EQ(search.entries.size(), 1u) << folder;
+    EXPECT_EQ(search.entries.front().title, title);
+  }
+  EXPECT_EQ(texts.For("texture.White").outcome, Outcome::NoneFound);
+}
+
 }  // namespace
