@@ -27,6 +27,11 @@ bool MayHoldEntries(std::string_view name) {
   return EndsWithNoCase(name, ".txt") || EndsWithNoCase(name, ".cfg") || EndsWithNoCase(name, ".ini");
 }
 
+bool IsKeyNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '-';
+}
+
 // "fltsim." and a number or a placeholder that stands for one.
 bool IsEntryHeaderName(std::string_view name) {
   constexpr std::string_view kStart = "fltsim.";
@@ -34,22 +39,24 @@ bool IsEntryHeaderName(std::string_view name) {
   const std::string_view number = name.substr(kStart.size());
   if (number.empty()) return true;
   const bool digits = std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  // A name in braces or angle brackets, as a tool's template writes it:
+  // {AIRCRAFT_INDEX}, <n>.
+  if (number.size() > 2 &&
+      ((number.front() == '{' && number.back() == '}') || (number.front() == '<' && number.back() == '>'))) {
+    const std::string_view inner = number.substr(1, number.size() - 2);
+    return std::all_of(inner.begin(), inner.end(), [](char c) { return IsKeyNameChar(c) || IsBlank(c); });
+  }
   // A pack numbers its later entries from the first: X, X+1, X+2.
   const std::size_t plus = number.find('+');
   const std::string_view run = number.substr(0, plus);
   const std::string_view more = plus == std::string_view::npos ? std::string_view() : number.substr(plus + 1);
   const char first = run.empty() ? '\0' : LowerAscii(run.front());
   const bool placeholder =
-      (first == 'x' || first == 'n' || first == '#' || first == '?') &&
+      (first == 'x' || first == 'n' || first == '#' || first == '?' || first == '%') &&
       std::all_of(run.begin(), run.end(), [first](char c) { return LowerAscii(c) == first; }) &&
       (plus == std::string_view::npos ||
        (!more.empty() && std::all_of(more.begin(), more.end(), [](char c) { return c >= '0' && c <= '9'; })));
   return digits || placeholder;
-}
-
-bool IsKeyNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-         c == '-';
 }
 
 enum class LineKind { Blank, Comment, Header, Key, Prose };

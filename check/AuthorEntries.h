@@ -27,10 +27,11 @@
 // What an entry is. A line whose first character other than a blank is
 // '[' is a section header, as the simulator takes it, its name what stands
 // up to ']', trimmed. An entry's header is named "fltsim." and a number, or
-// a placeholder for one: nothing, or any run of one of X, N, # or ? in
+// a placeholder for one: nothing, or any run of one of X, N, #, ? or % in
 // either case (X, x, XX, N, #, ?), which a pack may count on from (X+1,
-// X+2); the number, even one the aircraft holds already, is never used:
-// the caller gives the entry its own. Its keys read
+// X+2), or a name in braces or angle brackets as tools write templates
+// ({AIRCRAFT_INDEX}, <n>); the number, even one the aircraft holds
+// already, is never used: the caller gives the entry its own. Its keys read
 // as the simulator reads them (ProfileText.h): names and values trimmed,
 // names without regard to case, the first of a name given twice wins, a
 // value its comment from ';' or "//" dropped and one pair of outer quotes

@@ -63,14 +63,31 @@ Lines With(const std::string& header, const Lines& keys) {
 std::vector<TextCase> TextCases() {
   std::vector<TextCase> cases;
   // Each placeholder for the number, and numbers, one of them surely taken.
-  for (const char* header :
-       {"[fltsim.X]", "[fltsim.x]", "[fltsim.XX]", "[fltsim.xxx]", "[fltsim.N]", "[fltsim.n]", "[fltsim.#]",
-        "[fltsim.?]", "[fltsim.]", "[fltsim.0]", "[fltsim.17]", "[FLTSIM.XX]", "  [ fltsim.X ]  ",
-        "[fltsim.X]   <-- replace X with the next number", "[fltsim.X", "[fltsim.X+1]", "[fltsim.N+12]"})
+  for (const char* header : {"[fltsim.X]",
+                             "[fltsim.x]",
+                             "[fltsim.XX]",
+                             "[fltsim.xxx]",
+                             "[fltsim.N]",
+                             "[fltsim.n]",
+                             "[fltsim.#]",
+                             "[fltsim.?]",
+                             "[fltsim.]",
+                             "[fltsim.0]",
+                             "[fltsim.17]",
+                             "[FLTSIM.XX]",
+                             "  [ fltsim.X ]  ",
+                             "[fltsim.X]   <-- replace X with the next number",
+                             "[fltsim.X",
+                             "[fltsim.X+1]",
+                             "[fltsim.N+12]",
+                             "[fltsim.%]",
+                             "[FLTSIM.{AIRCRAFT_INDEX}]",
+                             "[fltsim.<next number>]"})
     cases.push_back({std::string("the header ") + header, Text(With(header, kBlue)), "texture.Blue", 1,
                      With(header, kBlue), "Example Jet Blue Skies"});
   for (const char* header : {"[fltsim.X1]", "[fltsim.XN]", "[fltsim.X+]", "[fltsim.X+Y]", "[fltsim.+1]",
-                             "[fltsim.one]", "[fltsim]", "[fltsim.-1]", "[General]", "fltsim.X", "[sim.X]"})
+                             "[fltsim.{}]", "[fltsim.{X]", "[fltsim.{a=b}]", "[fltsim.one]", "[fltsim]",
+                             "[fltsim.-1]", "[General]", "fltsim.X", "[sim.X]"})
     cases.push_back(
         {std::string("no entry's header ") + header, Text(With(header, kBlue)), "texture.Blue", 0, {}, ""});
 
@@ -490,5 +507,68 @@ TEST(AuthorEntryTexts, OneReadingServesEveryFolder) {
   }
   EXPECT_EQ(texts.For("texture.White").outcome, Outcome::NoneFound);
 }
+
+// A real text as its author published it (tests/fixtures/entry-texts, with
+// SOURCES.md), the folder its entry names, and where that entry stands:
+// its header's line and how many lines it runs to, counted in the file.
+struct RealText {
+  std::string file;
+  std::string folder;
+  std::string title;
+  std::size_t line;
+  std::size_t count;
+};
+
+std::vector<RealText> RealTexts() {
+  return {
+      {"test-livery-example.cfg", "texture.TEST", "Airbus A320 Neo United States TEST Force", 1, 32},
+      {"megapack-template.cfg", "texture.TEMPLATE", "Airbus A320 Neo TEMPLATE", 1, 31},
+      {"c208b-sur-air.cfg", "texture.SUR-NEW", "C208B Grand Caravan EX Sur-Air", 140, 21},
+      {"ifly-737-sur-air.cfg", "texture.SUR-NEW-JMU", "iFly 737-800 SUR-AIR (Wide screen)", 42, 20},
+      {"pmdg-777-sur-air.cfg", "texture.SUR-NEW", "SUR-Air PMDG 777-300ER", 32, 22},
+  };
+}
+
+// The file's lines, split here on their own: LF ends each.
+Lines LinesOf(const std::string& bytes) {
+  Lines lines;
+  std::size_t begin = 0;
+  for (std::size_t end; (end = bytes.find('\n', begin)) != std::string::npos; begin = end + 1)
+    lines.push_back(bytes.substr(begin, end - begin));
+  if (begin < bytes.size()) lines.push_back(bytes.substr(begin));
+  return lines;
+}
+
+class AuthorEntryRealText : public testing::TestWithParam<RealText> {};
+
+TEST_P(AuthorEntryRealText, FindsTheEntryAsPublished) {
+  const RealText& c = GetParam();
+  const std::string bytes = Fixture("entry-texts/" + c.file);
+  const Lines all = LinesOf(bytes);
+  ASSERT_LE(c.line - 1 + c.count, all.size());
+  const Lines expected(all.begin() + static_cast<std::ptrdiff_t>(c.line - 1),
+                       all.begin() + static_cast<std::ptrdiff_t>(c.line - 1 + c.count));
+
+  // Laid beside the folder in an aircraft's folder, as a simmer unpacks it.
+  TempFolder temp;
+  fs::create_directories(temp.Path() / c.folder);
+  WriteFile(temp.Path() / "aircraft.cfg", kAircraft);
+  WriteFile(temp.Path() / c.file, bytes);
+  const EntrySearch search = FindAuthorEntry(temp.Path().string(), c.folder);
+  ASSERT_EQ(search.outcome, Outcome::Found);
+  const AuthorEntry& entry = search.entries.front();
+  EXPECT_EQ(entry.at.file, (temp.Path() / c.file).string());
+  EXPECT_EQ(entry.at.line, c.line);
+  EXPECT_EQ(entry.title, c.title);
+  EXPECT_EQ(entry.lines, expected);
+  EXPECT_TRUE(entry.copies.empty());
+  // The texture as the simulator reads it names the folder as it is listed.
+  EXPECT_EQ("texture." + entry.texture, c.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Published, AuthorEntryRealText, testing::ValuesIn(RealTexts()),
+                         [](const testing::TestParamInfo<RealText>& info) {
+                           return CaseName(info.param.file);
+                         });
 
 }  // namespace
