@@ -62,16 +62,18 @@
 // (UTF-16, NUL bytes), cannot be read or is larger than any text to paste
 // (kLargestText) is not read, and named in unread.
 //
-// What comes back. Found: one entry for the folder, or several that are the
-// same entry (the same key lines, names without regard to case, values as
-// read byte for byte once in UTF-8; comments, blanks, line ends, the
-// header's number and the encoding do not count): the first found, with
-// the others' places in copies. NoTitle: that one entry has no title, or
-// an empty one. TwiceInText: different entries for the folder, and one text
-// holds them all (the user keeps one by deleting the others; each comes
-// back, with its title). DifferentTexts: different entries for the folder,
-// in more than one text; each comes back with its file and line.
-// NoneFound: no text holds an entry for the folder.
+// What comes back. Found: one entry for the folder, or several that are
+// the same entry (the same key lines in the same order, names without
+// regard to case, values as a profile read gives them, byte for byte once
+// in UTF-8, a comment behind a value included; comment and blank lines,
+// the blanks around names and values, line ends, the header's number and
+// the encoding do not count): the first found, in the order the texts are
+// looked at, with the others' places in copies. NoTitle: that one entry
+// has no title, or an empty one. TwiceInText: different entries for the
+// folder, and one text holds them all (the user keeps one by deleting the
+// others; each comes back, with its title). DifferentTexts: different
+// entries for the folder, in more than one text; each comes back with its
+// file and line. NoneFound: no text holds an entry for the folder.
 //
 // Left to the caller: whether the title is one that the aircraft, or
 // another aircraft, shows already, and whether the model, panel, sound and

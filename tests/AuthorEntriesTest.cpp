@@ -4,7 +4,11 @@
 // once; and real texts as they were published.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -248,6 +252,8 @@ std::vector<TextCase> TextCases() {
   return cases;
 }
 
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.why; }
+
 class AuthorEntryText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(AuthorEntryText, FindsTheFoldersEntryAsWritten) {
@@ -433,6 +439,14 @@ std::vector<TreeCase> TreeCases() {
                    {}});
   std::string utf16 = "\xFF\xFE";
   for (const char c : kBlueEntry) utf16 += std::string{c, '\0'};
+  std::string large = kBlueEntry;
+  large.resize(author_entries::kLargestText + 1, ' ');
+  cases.push_back({"a text larger than any text to paste is named, not read",
+                   {{"texture.Blue/readme.txt", large}},
+                   "texture.Blue",
+                   Outcome::NoneFound,
+                   {},
+                   {"texture.Blue/readme.txt"}});
   cases.push_back({"a text in UTF-16 is named, not read",
                    {{"texture.Blue/readme.txt", utf16}, {"notes.txt", std::string("a\0b", 3)}},
                    "texture.Blue",
@@ -441,6 +455,8 @@ std::vector<TreeCase> TreeCases() {
                    {"texture.Blue/readme.txt", "notes.txt"}});
   return cases;
 }
+
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.why; }
 
 class AuthorEntryTree : public testing::TestWithParam<TreeCase> {};
 
@@ -508,6 +524,99 @@ TEST(AuthorEntryTexts, OneReadingServesEveryFolder) {
   EXPECT_EQ(texts.For("texture.White").outcome, Outcome::NoneFound);
 }
 
+// Texts drawn from a seed as authors write them: prose before the entry;
+// a header under any placeholder; its keys in either case, spaced,
+// quoted and commented; blank and comment lines between them; blank and
+// comment lines, prose, the next entry or the text's end behind it; one
+// kind of line end, the last line with or without one; the UTF-8 mark or
+// none, a title in UTF-8 or in the code page. The entry found for the
+// folder is the one drawn, line for line, its title read as drawn.
+TEST(AuthorEntryDrawn, FindsTheDrawnEntryLineForLine) {
+  const std::vector<std::string> prose = {
+      "Example Jet in Blue Skies colours",    "Freeware: enjoy!",
+      "Visit http://www.example.com/?page=2", "Note: set atc_heavy = 1 for AI",
+      "----------------------------------",   "Installation:"};
+  const std::vector<std::string> headers = {
+      "[fltsim.X]", "[FLTSIM.XX]", "[fltsim.n]",  "[fltsim.#]",
+      "[fltsim.?]", "[fltsim.]",   "[fltsim.12]", " [fltsim.X] <- renumber"};
+  const std::vector<std::string> others = {"sim=ExampleJet",
+                                           "model=",
+                                           "panel=",
+                                           "atc_id=N123EX",
+                                           "ui_variation=Blue",
+                                           "atc_parking_codes=BLU,XYZ",
+                                           "description=A repaint // of the jet"};
+  const std::vector<std::string> comments = {"; the paint", "// as flown in 2004", "  ;indented note"};
+  const std::vector<std::string> ends = {"\r\n", "\n", "\r"};
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&random](const std::vector<std::string>& from) {
+      return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    const auto chance = [&random](int percent) {
+      return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+    };
+    const bool utf8 = chance(50);
+    const std::string accented = utf8 ? "\xC3\x89t\xC3\xA9" : "\xC9t\xE9";
+
+    Lines text;
+    for (int i = std::uniform_int_distribution<int>(0, 3)(random); i > 0; --i)
+      text.push_back(chance(30) ? "" : pick(prose));
+    const std::size_t headerLine = text.size() + 1;
+    Lines entry{pick(headers)};
+    // The keys, the title and the texture among them, each drawn with the
+    // value it reads as.
+    std::vector<std::string> keys;
+    const bool accent = chance(30);
+    const std::string title = "Jet Blue " + std::to_string(seed) + (accent ? " " + accented : "");
+    std::string titleValue = chance(40) ? "\"" + title + "\"" : title;
+    if (chance(40)) titleValue += chance(50) ? " ; as listed" : " // as listed";
+    keys.push_back(std::string(chance(30) ? "Title" : "title") + (chance(40) ? " = " : "=") + titleValue);
+    std::string textureValue = chance(50) ? "Blue" : "\"blue\"";
+    if (chance(40)) textureValue += chance(50) ? " ; texture folder" : "\t// folder";
+    keys.push_back(std::string(chance(30) ? "TEXTURE" : "texture") + (chance(40) ? "\t= " : "=") +
+                   textureValue);
+    for (int i = std::uniform_int_distribution<int>(0, 5)(random); i > 0; --i) keys.push_back(pick(others));
+    std::shuffle(keys.begin(), keys.end(), random);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      if (k > 0 && chance(25)) entry.push_back("");
+      if (k > 0 && chance(25)) entry.push_back(pick(comments));
+      entry.push_back(chance(20) ? "  " + keys[k] : keys[k]);
+    }
+    text.insert(text.end(), entry.begin(), entry.end());
+    // What stands behind it, none of it the entry's.
+    if (chance(40)) text.push_back("");
+    if (chance(30)) text.push_back(pick(comments));
+    switch (std::uniform_int_distribution<int>(0, 2)(random)) {
+      case 0:
+        text.push_back(pick(prose));
+        text.push_back("title=Not an entry's");
+        break;
+      case 1:
+        text.push_back("[fltsim.X]");
+        text.push_back("title=Jet Red");
+        text.push_back("texture=Red");
+        break;
+      default:
+        break;
+    }
+    const std::string end = pick(ends);
+    const bool mark = utf8 && chance(50);
+    std::string bytes = mark ? kMark : "";
+    for (std::size_t i = 0; i < text.size(); ++i)
+      bytes += text[i] + (i + 1 < text.size() || chance(70) ? end : "");
+
+    const std::vector<AuthorEntry> found = EntriesFor(bytes, "texture.Blue");
+    ASSERT_EQ(found.size(), 1u) << "seed " << seed;
+    EXPECT_EQ(found.front().at.line, headerLine) << "seed " << seed;
+    EXPECT_EQ(found.front().lines, entry) << "seed " << seed;
+    EXPECT_EQ(found.front().title, title) << "seed " << seed;
+    // Plain ASCII reads alike either way, and is told as the code page.
+    EXPECT_EQ(found.front().encoding, utf8 && (mark || accent) ? TextEncoding::Utf8 : TextEncoding::CodePage)
+        << "seed " << seed;
+  }
+}
+
 // A real text as its author published it (tests/fixtures/entry-texts, with
 // SOURCES.md), the folder its entry names, and where that entry stands:
 // its header's line and how many lines it runs to, counted in the file.
@@ -538,6 +647,8 @@ Lines LinesOf(const std::string& bytes) {
   if (begin < bytes.size()) lines.push_back(bytes.substr(begin));
   return lines;
 }
+
+void PrintTo(const RealText& c, std::ostream* os) { *os << c.file; }
 
 class AuthorEntryRealText : public testing::TestWithParam<RealText> {};
 
