@@ -640,6 +640,36 @@ const std::vector<AircraftCase>& AircraftCases() {
   return cases;
 }
 
+const std::vector<AircraftCase>& ListingSizeCases() {
+  static const std::vector<AircraftCase> cases = [] {
+    std::vector<AircraftCase> all;
+    for (int names = 12; names <= 20; ++names)
+      all.push_back(
+          {"the jet's folder and texture folder each listed at " + std::to_string(names) + " names",
+           [names](TwoAircraft& s) {
+             // texture.White gives its textures through a fallback to
+             // texture.Blue alone, both spelled in other case.
+             const fs::path white = s.jet / "texture.White";
+             fs::remove(white / "Jet_T.dds");
+             WriteFile(white / "Texture.CFG", "[fltsim]\nfallback.1=..\\TEXTURE.blue\n");
+             for (int i = 1; i < names; ++i) WriteFile(white / ("notes" + std::to_string(i) + ".txt"), "notes");
+             WriteFile(s.jet / "aircraft.cfg",
+                       "[fltsim.0]\ntitle=Jet White\nsim=JET\nmodel=\ntexture=WHITE\npanel=\nsound=\n\n"
+                       "[fltsim.1]\ntitle=Jet Blue\nsim=jet\nmodel=\ntexture=blue\n");
+             const auto listed = std::distance(fs::directory_iterator(s.jet), fs::directory_iterator());
+             for (auto i = listed; i < names; ++i)
+               WriteFile(s.jet / ("readme" + std::to_string(i) + ".txt"), "notes");
+           },
+           "{jet}",
+           {"{jetcfg}: 2 entries read, 0 never shown, 0 errors, 0 warnings"},
+           0,
+           0,
+           {"--strict"}});
+    return all;
+  }();
+  return cases;
+}
+
 void ExpectAircraftFinds(const Program& program, const AircraftCase& c,
                          const std::function<std::string(const fs::path&)>& pathOf) {
   TwoAircraft sim;

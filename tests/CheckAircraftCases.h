@@ -38,6 +38,11 @@ struct AircraftCase {
 inline void PrintTo(const AircraftCase& c, std::ostream* os) { *os << c.why; }
 const std::vector<AircraftCase>& AircraftCases();
 
+// The jet whose folder, and whose texture folder, are listed at each size
+// around the point where check stops searching a listing name by name and
+// indexes it, every name asked for in another case: sound at every size.
+const std::vector<AircraftCase>& ListingSizeCases();
+
 // Runs program (check, or check.exe under its runner) on the target as c
 // arranges the tree, and checks its lines, its summary and its exit code,
 // that every other line is about a file in the tree, and that no byte and

@@ -31,6 +31,11 @@ INSTANTIATE_TEST_SUITE_P(Trees, CheckAircraftFinding, testing::ValuesIn(Aircraft
                            return CaseName(info.param.why);
                          });
 
+INSTANTIATE_TEST_SUITE_P(ListingSizes, CheckAircraftFinding, testing::ValuesIn(ListingSizeCases()),
+                         [](const testing::TestParamInfo<AircraftCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
 // Dropped into an aircraft's folder and started without a folder, check
 // takes the aircraft; the example aircraft, and a folder holding it, are
 // clean.

@@ -95,6 +95,28 @@ void RunSetupIn(const fs::path& livery) {
   fs::remove(livery / "setup");
 }
 
+// The livery registered by setup into [fltsim.3] and [fltsim.4], then its
+// aircraft.cfg edited by hand: the entry under header taken out whole (the
+// one after it moved down into its number, as uninstall moves it), or one
+// of its values given another.
+void RegisteredThenEdited(const fs::path& livery, const std::string& gone, const std::string& staleIn = "") {
+  RunSetupIn(livery);
+  const fs::path config = livery.parent_path() / "aircraft.cfg";
+  std::string text = ReadFile(config);
+  if (!staleIn.empty()) {
+    const std::size_t at = text.find("ui_variation=", text.find(staleIn));
+    text.replace(at, text.find('\n', at) - at, "ui_variation=Faded");
+  }
+  if (!gone.empty()) {
+    const std::size_t at = text.find(gone);
+    const std::size_t next = text.find("\n[", at);
+    text.erase(at, next == std::string::npos ? std::string::npos : next + 1 - at);
+    if (const std::size_t moved = text.find("[fltsim.4]"); moved != std::string::npos)
+      text.replace(moved, 10, "[fltsim.3]");
+  }
+  WriteFile(config, text);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Livery, Verdict,
     testing::Values(
@@ -173,6 +195,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "check: the livery is registered, in [fltsim.3] and [fltsim.4] of {aircraft}: the simulator "
                     "will list it in its full variant only: the aircraft's folder holds no model.2D, so its "
                     "2D-only entry would not load"},
+        // Registered in part, or one entry out of date: setup has an entry
+        // to write, so the simulator does not list the livery as it is
+        // meant, and the verdict never says that it will.
+        VerdictCase{"registered in part, its 2D-only entry gone",
+                    [](const fs::path& livery) { RegisteredThenEdited(livery, "[fltsim.4]"); },
+                    "check: the livery is not registered yet: start setup in this folder, which registers it"},
+        VerdictCase{"registered in part, its full entry gone",
+                    [](const fs::path& livery) { RegisteredThenEdited(livery, "[fltsim.3]"); },
+                    "check: the livery is not registered yet: start setup in this folder, which registers it"},
+        VerdictCase{"registered, its 2D-only entry out of date",
+                    [](const fs::path& livery) { RegisteredThenEdited(livery, "", "[fltsim.4]"); },
+                    "check: the livery is registered with older values: start setup in this folder, which "
+                    "brings them up to date"},
+        VerdictCase{"registered, its full entry out of date",
+                    [](const fs::path& livery) { RegisteredThenEdited(livery, "", "[fltsim.3]"); },
+                    "check: the livery is registered with older values: start setup in this folder, which "
+                    "brings them up to date"},
+        VerdictCase{"registered in part, the entry left out of date",
+                    [](const fs::path& livery) { RegisteredThenEdited(livery, "[fltsim.4]", "[fltsim.3]"); },
+                    "check: the livery is not registered yet: start setup in this folder, which registers it"},
         // Started inside a zip, the program stands alone in a folder of its own.
         VerdictCase{"started alone",
                     [](const fs::path& livery) {

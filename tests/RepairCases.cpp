@@ -387,6 +387,24 @@ const std::vector<RepairCase>& RepairCases() {
        {"{prop}: error: not fixed: the file is read-only"},
        {"[fltsim.3] lies past"},
        "planes"},
+      // A livery manager links the livery's folder in from a library of its
+      // own: the aircraft is the one the link stands in, as setup takes it,
+      // never a file beside the library's folder.
+      {"a livery's folder that is a link into the aircraft: registered in the aircraft it stands in",
+       std::string(kWhite) + kBlue + Green("[fltsim.3]"),
+       [](Simulator& s) {
+         const fs::path library = s.temp.Path() / "Library";
+         fs::create_directories(library);
+         WriteFile(library / "aircraft.cfg", "[fltsim.0]\ntitle=Not this aircraft\n");
+         fs::rename(s.AddLivery(s.jet), library / "texture.Red");
+         fs::create_directory_symlink(library / "texture.Red", s.jet / "texture.Red");
+       },
+       {"--fix"},
+       [](const Simulator& s) { return AsSetupLeavesIt(s.jet); },
+       0,
+       {"'Jet Red Full' of the livery in texture.Red registered in [fltsim.2]"},
+       {"is not registered"},
+       "livery"},
   };
   return cases;
 }
