@@ -635,6 +635,7 @@ std::vector<RealText> RealTexts() {
       {"c208b-sur-air.cfg", "texture.SUR-NEW", "C208B Grand Caravan EX Sur-Air", 140, 21},
       {"ifly-737-sur-air.cfg", "texture.SUR-NEW-JMU", "iFly 737-800 SUR-AIR (Wide screen)", 42, 20},
       {"pmdg-777-sur-air.cfg", "texture.SUR-NEW", "SUR-Air PMDG 777-300ER", 32, 22},
+      {"aircraft-cfg-tutorial.txt", "texture", "Boeing 737-400 American Airlines", 5, 17},
   };
 }
 
@@ -674,7 +675,7 @@ TEST_P(AuthorEntryRealText, FindsTheEntryAsPublished) {
   EXPECT_EQ(entry.lines, expected);
   EXPECT_TRUE(entry.copies.empty());
   // The texture as the simulator reads it names the folder as it is listed.
-  EXPECT_EQ("texture." + entry.texture, c.folder);
+  EXPECT_EQ(entry.texture.empty() ? "texture" : "texture." + entry.texture, c.folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Published, AuthorEntryRealText, testing::ValuesIn(RealTexts()),
