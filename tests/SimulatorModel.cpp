@@ -176,14 +176,24 @@ struct Section {
   std::vector<std::size_t> lengths;  // of each value, before a read cuts it
 };
 
+// The number, from 1, of the line at offset at: CRLF, LF and CR alone each
+// end a line. Counted here, not taken from the layer, whose line marks the
+// test holds too.
+std::size_t LineOf(const std::string& bytes, std::size_t at) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < at && i < bytes.size(); ++i)
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) ++line;
+  return line;
+}
+
 std::vector<Section> Sections(const std::string& bytes) {
   const ProfileFile profile(bytes);
   std::vector<Section> sections;
   profile.Outline([&](const ProfileFile::SectionLines& lines) {
-    Section section{std::string(lines.name), profile.LineAt(lines.at), lines.first, {}, {}, {}};
+    Section section{std::string(lines.name), LineOf(bytes, lines.at), lines.first, {}, {}, {}};
     for (const ProfileFile::KeyLine& key : lines.keys) {
       section.keys.emplace_back(std::string(key.name), std::string(key.value));
-      section.keyLines.push_back(profile.LineAt(key.at));
+      section.keyLines.push_back(LineOf(bytes, key.at));
       section.lengths.push_back(key.value.size());
     }
     sections.push_back(std::move(section));
