@@ -28,7 +28,7 @@
 // '[' is a section header, as the simulator takes it, its name what stands
 // up to ']', trimmed. An entry's header is named "fltsim." and a number, or
 // a placeholder for one: nothing, or any run of one of X, N, #, ? or % in
-// either case (X, x, XX, N, #, ?), which a pack may count on from (X+1,
+// either case (X, x, XX, N, #, ?, %), which a pack may count on from (X+1,
 // X+2), or a name in braces or angle brackets as tools write templates
 // ({AIRCRAFT_INDEX}, <n>); the number, even one the aircraft holds
 // already, is never used: the caller gives the entry its own. Its keys read
@@ -43,15 +43,16 @@
 // folder its own.
 //
 // Where an entry ends. At the next section header, or at the first line of
-// prose: a line that is neither blank, nor a comment (its first character
-// other than a blank is ';', or it starts with "//"), nor a key line. A key
-// line holds '=' behind a name of letters, digits, '_', '.' and '-' alone,
-// as every key of an entry is named: "Visit www.example.com/?a=b" and
-// "Note: set x = 1" are prose, though the simulator would read a key from
-// them. Blank and comment lines between two key lines belong to the entry
-// (authors set keys apart in groups, and no key is lost); those behind its
-// last key line do not (they are the prose's, or the next entry's title
-// comment). A header with no key line behind it is no entry.
+// prose: a line that is neither blank, nor a comment (its first characters
+// other than blanks are ';' or "//"), nor a key line; CR LF, LF and CR
+// alone each end a line, as for the simulator. A key line holds '=' behind
+// a name of letters, digits, '_', '.' and '-' alone, as every key of an
+// entry is named: "Visit www.example.com/?a=b" and "Note: set x = 1" are
+// prose, though the simulator would read a key from them. Blank and
+// comment lines between two key lines belong to the entry (authors set
+// keys apart in groups, and no key is lost); those behind its last key
+// line do not (they are the prose's, or the next entry's title comment).
+// A header with no key line behind it is no entry.
 //
 // Encodings. Each text is told as the programs tell a profile file's
 // encoding (ClassifyText): UTF-8 where it starts with the UTF-8 mark or
@@ -106,7 +107,9 @@ struct Place {
 struct AuthorEntry {
   Place at;  // file empty for an entry of EntriesInText
   // The lines from the header to the last key line, as written: the
-  // header first, none with its line end, the first without the UTF-8 mark.
+  // header first (the author's, with its placeholder or number, which the
+  // caller replaces with the entry's own), none with its line end, the
+  // first without the UTF-8 mark.
   std::vector<std::string> lines;
   TextEncoding encoding = TextEncoding::CodePage;  // the text's, that of lines and values
   // The values as the simulator reads them; "" where the key is absent.
