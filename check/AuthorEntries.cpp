@@ -1,6 +1,7 @@
 #include "AuthorEntries.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "CheckRules.h"
@@ -110,17 +111,19 @@ std::string Signature(const AuthorEntry& entry) {
 bool ReadEntry(const std::vector<Line>& lines, std::size_t& at, AuthorEntry& entry) {
   const std::size_t header = at;
   std::size_t last = header;  // the last key line
-  bool seen[6] = {};
+  // The values that a caller holds against the aircraft, each the first of
+  // its name, as a read finds it.
+  static constexpr std::string_view kKeys[] = {"title", "texture", "sim", "model", "panel", "sound"};
+  std::string* const values[] = {&entry.title, &entry.texture, &entry.sim,
+                                 &entry.model, &entry.panel,   &entry.sound};
+  bool seen[std::size(kKeys)] = {};
   for (++at; at < lines.size(); ++at) {
     std::string_view name, raw;
     const LineKind kind = KindOf(lines[at].text, name, raw);
     if (kind == LineKind::Header || kind == LineKind::Prose) break;
     if (kind != LineKind::Key) continue;
     last = at;
-    static constexpr std::string_view kKeys[] = {"title", "texture", "sim", "model", "panel", "sound"};
-    std::string* const values[] = {&entry.title, &entry.texture, &entry.sim,
-                                   &entry.model, &entry.panel,   &entry.sound};
-    for (std::size_t k = 0; k < 6; ++k) {
+    for (std::size_t k = 0; k < std::size(kKeys); ++k) {
       if (seen[k] || !EqualsNoCase(name, kKeys[k])) continue;
       seen[k] = true;
       *values[k] = Read(raw);
@@ -137,10 +140,9 @@ std::string Joined(const std::string& folder, const std::string& name) {
   return folder + kPathSeparator + name;
 }
 
-// The texts of folder that may hold entries, read in the order of their
-// names; those that cannot be read go to unread.
-void ReadTexts(const std::string& folder,
-               std::vector<std::pair<std::string, std::vector<AuthorEntry>>>& texts,
+// The entries of the texts of folder, read in the order of their names;
+// the texts that cannot be read go to unread.
+void ReadTexts(const std::string& folder, std::vector<AuthorEntry>& entries,
                std::vector<std::string>& unread) {
   std::vector<FolderEntry> listed;
   if (!ListFolder(folder.c_str(), listed)) return;
@@ -151,14 +153,17 @@ void ReadTexts(const std::string& folder,
     const std::string path = Joined(folder, file.name);
     FileSnapshot seen{};
     std::string bytes;
+    // Its size is asked before it is read, and held again after: a file
+    // may grow between the two.
     if (!SnapshotFile(path.c_str(), seen) || seen.size > kLargestText ||
-        !ReadWholeFile(path.c_str(), bytes, seen) || !IsEightBitText(bytes)) {
+        !ReadWholeFile(path.c_str(), bytes, seen) || bytes.size() > kLargestText || !IsEightBitText(bytes)) {
       unread.push_back(path);
       continue;
     }
-    std::vector<AuthorEntry> entries = EntriesInText(bytes);
-    for (AuthorEntry& entry : entries) entry.at.file = path;
-    texts.emplace_back(path, std::move(entries));
+    for (AuthorEntry& entry : EntriesInText(bytes)) {
+      entry.at.file = path;
+      entries.push_back(std::move(entry));
+    }
   }
 }
 
@@ -203,14 +208,12 @@ bool NamesFolder(const AuthorEntry& entry, std::string_view folderName) {
 }
 
 AuthorTexts::AuthorTexts(std::string aircraftFolder) : aircraftFolder_(std::move(aircraftFolder)) {
-  std::vector<std::pair<std::string, std::vector<AuthorEntry>>> texts;
-  ReadTexts(aircraftFolder_, texts, unread_);
-  for (auto& text : texts) texts_.push_back({std::move(text.first), std::move(text.second)});
+  ReadTexts(aircraftFolder_, entries_, unread_);
 }
 
 EntrySearch AuthorTexts::For(const std::string& folderName) const {
   EntrySearch search;
-  std::vector<std::pair<std::string, std::vector<AuthorEntry>>> own;
+  std::vector<AuthorEntry> own;
   ReadTexts(Joined(aircraftFolder_, folderName), own, search.unread);
   search.unread.insert(search.unread.end(), unread_.begin(), unread_.end());
 
@@ -226,10 +229,8 @@ EntrySearch AuthorTexts::For(const std::string& folderName) const {
     signatures.push_back(std::move(signature));
     search.entries.push_back(entry);
   };
-  for (const auto& text : own)
-    for (const AuthorEntry& entry : text.second) take(entry);
-  for (const Text& text : texts_)
-    for (const AuthorEntry& entry : text.entries) take(entry);
+  for (const AuthorEntry& entry : own) take(entry);
+  for (const AuthorEntry& entry : entries_) take(entry);
 
   if (search.entries.empty()) {
     search.outcome = Outcome::NoneFound;

@@ -154,12 +154,8 @@ class AuthorTexts {
   EntrySearch For(const std::string& folderName) const;
 
  private:
-  struct Text {
-    std::string path;
-    std::vector<AuthorEntry> entries;
-  };
   std::string aircraftFolder_;
-  std::vector<Text> texts_;
+  std::vector<AuthorEntry> entries_;  // of the aircraft's folder's texts, in the order read
   std::vector<std::string> unread_;
 };
 
