@@ -242,6 +242,13 @@ std::vector<TextCase> TextCases() {
                    {"[fltsim.X]", "title=A\xE9ropostale \xC9t\xE9", "texture=Blue"},
                    "A\xE9ropostale \xC9t\xE9",
                    TextEncoding::CodePage});
+  cases.push_back({"a UTF-8 texture names its folder in other letter cases",
+                   Text({"[fltsim.X]", "title=Summer", "texture=\xC3\xA9t\xC3\xA9"}),
+                   "texture.\xC3\x89T\xC3\x89",
+                   1,
+                   {"[fltsim.X]", "title=Summer", "texture=\xC3\xA9t\xC3\xA9"},
+                   "Summer",
+                   TextEncoding::Utf8});
   cases.push_back({"a code page texture names a folder listed in UTF-8",
                    Text({"[fltsim.X]", "title=Summer", "texture=\xE9t\xE9"}),
                    "texture.\xC3\x89T\xC3\x89",
@@ -615,6 +622,21 @@ TEST(AuthorEntryDrawn, FindsTheDrawnEntryLineForLine) {
     EXPECT_EQ(found.front().encoding, utf8 && (mark || accent) ? TextEncoding::Utf8 : TextEncoding::CodePage)
         << "seed " << seed;
   }
+}
+
+// An aircraft's folder or a texture folder that cannot be listed holds no
+// text: nothing is found, and nothing is named as unread.
+TEST(AuthorEntryTexts, AFolderThatCannotBeListedHoldsNone) {
+  TempFolder temp;
+  const EntrySearch gone = FindAuthorEntry((temp.Path() / "Gone").string(), "texture.Blue");
+  EXPECT_EQ(gone.outcome, Outcome::NoneFound);
+  EXPECT_TRUE(gone.entries.empty());
+  EXPECT_TRUE(gone.unread.empty());
+
+  WriteFile(temp.Path() / "Blue.txt", kBlueEntry);
+  const EntrySearch noFolder = FindAuthorEntry(temp.Path().string(), "texture.Blue");
+  EXPECT_EQ(noFolder.outcome, Outcome::Found);  // the aircraft's folder's text still counts
+  EXPECT_TRUE(noFolder.unread.empty());
 }
 
 // A real text as its author published it (tests/fixtures/entry-texts, with
