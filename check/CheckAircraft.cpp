@@ -91,7 +91,7 @@ EntryValues ValuesOf(const Entry& entry, const ProfileFile& profile, std::size_t
     for (std::size_t k = 0; k < std::size(kLoadKeys); ++k)
       if (EqualsNoCase(key.name, kLoadKeys[k]) && values.lines[k] == headerLine) {
         values.lines[k] = profile.LineAt(key.at);
-        values.values[k] = std::string(SimulatorValue(key.value.substr(0, kReadLimit)));
+        values.values[k] = std::string(SimulatorReading(key.value.substr(0, kReadLimit)));
       }
   }
   return values;
@@ -141,7 +141,7 @@ Base BaseOf(const std::string& folder, const Opened& aircraft, Listings& listing
   const ProfileFile& profile = *aircraft.Profile();
   for (const ProfileFile::KeyLine& key : profile.KeysOf("VARIATION")) {
     if (!EqualsNoCase(key.name, "base_container")) continue;
-    base.value = std::string(SimulatorValue(key.value.substr(0, kReadLimit)));
+    base.value = std::string(SimulatorReading(key.value.substr(0, kReadLimit)));
     base.named = !base.value.empty();
     base.line = profile.LineAt(key.at);
     break;
@@ -247,7 +247,7 @@ bool EndsWithNoCase(std::string_view text, std::string_view end) {
 // each end in that variant's suffix.
 bool IsTwoDOnly(const EntryValues& entry) {
   const Variant& twoD = VariantTable[1];
-  return EndsWithNoCase(SimulatorValue(entry.entry->title), twoD.title) &&
+  return EndsWithNoCase(SimulatorReading(entry.entry->title), twoD.title) &&
          EndsWithNoCase(entry.values[kModel], twoD.model);
 }
 
@@ -389,7 +389,7 @@ int CheckHeaders(const Opened& aircraft, int firstFree, Present& present, const 
           firstPastNumber = number;
         }
         const std::string texture(
-            SimulatorValue(profile.Read(EntrySectionName(number), "texture").substr(0, kReadLimit)));
+            SimulatorReading(profile.Read(EntrySectionName(number), "texture").substr(0, kReadLimit)));
         if (!IsPath(texture))
           if (const FolderEntry* found = present.Get(FolderFor("texture", texture), true))
             if (named.count(found->name) == 0) hidden.insert(found->name);
@@ -422,7 +422,7 @@ void CheckOwnPaint(const std::string& liveryFolder, const Opened& ini, const Ope
       !HoldsImages(held->Entries()))
     return;
   const std::string sought(
-      SimulatorValue(AsReadBack(ReadLiveryValue(ini.path.c_str(), "texture", aircraft.path.c_str()))));
+      SimulatorReading(AsReadBack(ReadLiveryValue(ini.path.c_str(), "texture", aircraft.path.c_str()))));
   const FolderEntry* theirs = IsPath(sought) ? nullptr : present.Get(FolderFor("texture", sought), true);
   if (theirs == nullptr || theirs->name == own) return;
   const ProfileFile& profile = *ini.Profile();
@@ -431,7 +431,7 @@ void CheckOwnPaint(const std::string& liveryFolder, const Opened& ini, const Ope
   for (const ProfileFile::KeyLine& key : profile.KeysOf(EntrySectionName(0)))
     if (EqualsNoCase(key.name, "texture")) {
       at = key.at;
-      said = Shown(SimulatorValue(AsReadBack(std::string(key.value))), ini.encoding);
+      said = Shown(SimulatorReading(AsReadBack(std::string(key.value))), ini.encoding);
       break;
     }
   findings.Add(kWarning, ini.shown, profile.LineAt(at), OtherPaint(said, own, theirs->name));
@@ -753,7 +753,7 @@ EntryRule::EntryRule(const std::string& folder, const Opened& aircraft, const Li
     const std::string section = EntrySectionName(entry.number);
     EntryValues values{&entry, {}, {}};
     for (std::size_t k = 0; k < std::size(kLoadKeys); ++k)
-      values.values[k] = std::string(SimulatorValue(profile.Read(section, kLoadKeys[k]).substr(0, kReadLimit)));
+      values.values[k] = std::string(SimulatorReading(profile.Read(section, kLoadKeys[k]).substr(0, kReadLimit)));
     NoteFoldersFound({values}, held_->present, held_->hasOne);
     for (const LoadKey key : {kModel, kTexture})
       if (!IsPath(values.values[key]))

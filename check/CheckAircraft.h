@@ -24,7 +24,7 @@ std::vector<std::string> AircraftBelow(const std::string& folder);
 // used; then each entry is held as check would hold it, once listed.
 class EntryRule {
  public:
-  EntryRule(const std::string& folder, const check_rules::Opened& aircraft, const check_rules::Listing& listing,
+  EntryRule(const std::string& folder, const check_rules::Opened& aircraft, const Listing& listing,
             check_rules::Listings& listings);
   ~EntryRule();
   // The first error, else the first warning, that check would say of the

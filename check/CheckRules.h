@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LiveryRun.h"
 #include "Platform.h"
 #include "ProfileFile.h"
 #include "ProfileLayer.h"
@@ -64,6 +65,11 @@ struct LiveryVerdict {
 };
 LiveryVerdict& LastLiveryVerdict();
 
+// The first line of a run on a livery's own folder, for a simmer: whether
+// the simulator will list the livery, and if not, the first reason why;
+// empty for the other scopes.
+std::string Verdict(const Counts& counts);
+
 // text with each control character written as \xNN, so that a name that
 // holds a line end cannot forge a line of the report.
 std::string Escaped(std::string_view text);
@@ -88,13 +94,6 @@ struct Findings {
 };
 
 std::string Quoted(std::string_view text);
-
-// A value of an entry as the simulator reads it, from the value as the
-// profile read gives it: a comment from ';' or "//" to the line's end
-// dropped, then the blanks at its ends, then one pair of outer quotes.
-// Later aircraft write `texture = "DCX" ; texture folder`, older ones
-// `// (pounds)` behind a value.
-std::string_view SimulatorValue(std::string_view read);
 
 // A value that names a file or folder by a path (..\Other\model, a
 // shared flight model or sound): where it leads is the simulator's own
@@ -152,39 +151,10 @@ struct FoldedEqual {
 template <typename T>
 using FoldedMap = std::unordered_map<std::string_view, T, FoldedHash, FoldedEqual>;
 
-// The folded forms of a name that the simulator looks for, written into a
-// file in encoding.
-std::vector<std::u32string> SoughtName(std::string_view name, TextEncoding encoding);
-
-// The entry of entries that the simulator finds under sought, without
-// regard to case, as Windows finds it; null where there is none.
-const FolderEntry* Find(const std::vector<FolderEntry>& entries, const std::vector<std::u32string>& sought,
-                        bool isFolder);
-const FolderEntry* FindPlain(const std::vector<FolderEntry>& entries, std::string_view name, bool isFolder);
-
 std::string Joined(const std::string& folder, const std::string& name);
 
 // The last part of path: a file's name.
 std::string FileName(const std::string& path);
-
-// A folder's listing with each name folded once and found by hash: an
-// aircraft whose every entry names a folder of its own asks for thousands
-// of names in one listing.
-class Listing {
- public:
-  explicit Listing(std::vector<FolderEntry> entries);
-  // As Find: the first entry of the listing's order that sought names.
-  const FolderEntry* Find(const std::vector<std::u32string>& sought, bool isFolder) const;
-  const std::vector<FolderEntry>& Entries() const { return entries_; }
-
- private:
-  struct Firsts {
-    std::size_t folder = SIZE_MAX;
-    std::size_t file = SIZE_MAX;
-  };
-  std::vector<FolderEntry> entries_;
-  std::unordered_map<std::u32string, Firsts> byName_;
-};
 
 // Each folder listed once, by its path, however many values lead there.
 class Listings {
@@ -237,8 +207,10 @@ struct Closing {
 // What keeps setup from a file, in its words; empty for an open file.
 std::string Unreadable(const Opened& file, const char* missing);
 
-// What could not be looked into, said rather than passed over.
+// What could not be looked into, said rather than passed over: a folder
+// that cannot be listed, a file that cannot be read.
 void NotListed(const std::string& folder, const char* unchecked, Findings& findings);
+void NotRead(const Opened& file, const char* unchecked, Findings& findings);
 
 // The folder's entries by name, so that findings over them come in the same
 // order on every system; false where it cannot be listed.

@@ -101,7 +101,7 @@ Hidden HiddenOf(const std::vector<ProfileFile::KeyLine>& keys) {
     for (int k = 0; k < 2; ++k)
       if (!seen[k] && EqualsNoCase(key.name, kNames[k])) {
         seen[k] = true;
-        *values[k] = std::string(SimulatorValue(key.value.substr(0, kReadLimit)));
+        *values[k] = std::string(SimulatorReading(key.value.substr(0, kReadLimit)));
       }
   }
   return hidden;
@@ -156,7 +156,7 @@ class AircraftRepair {
     std::vector<std::string> orphanFolders;
     for (const Entry& entry : entries) {
       const std::string texture(
-          SimulatorValue(profile_.Read(EntrySectionName(entry.number), "texture").substr(0, kReadLimit)));
+          SimulatorReading(profile_.Read(EntrySectionName(entry.number), "texture").substr(0, kReadLimit)));
       if (texture.empty() || IsPath(texture) || HasFolder(FolderFor("texture", texture))) continue;
       orphans.push_back(entry.number);
       orphanFolders.push_back(FolderFor("texture", texture));
@@ -391,7 +391,7 @@ std::vector<int> BroughtToLight(const ProfileFile& profile, const std::set<int>&
   std::vector<int> brought;
   for (int number = firstFree;; ++number) {
     if (written.count(number) != 0) continue;
-    if (SimulatorValue(profile.Read(EntrySectionName(number), "title")).empty()) break;
+    if (SimulatorReading(profile.Read(EntrySectionName(number), "title")).empty()) break;
     brought.push_back(number);
   }
   return brought;
@@ -423,7 +423,7 @@ bool RegisterLiveries(const Job& job, const LiveryFacts& facts, bool register_, 
     } closer{ini};
     std::string titles[kVariantCount];
     ReadVariantTitles(ini.c_str(), aircraft, titles);
-    const std::string texture(SimulatorValue(AsReadBack(ReadLiveryValue(ini.c_str(), "texture", aircraft))));
+    const std::string texture(SimulatorReading(AsReadBack(ReadLiveryValue(ini.c_str(), "texture", aircraft))));
     VariantPlan plan[kVariantCount];
     PlanEntries(ini.c_str(), aircraft, plan);
     const bool writes =
@@ -448,7 +448,7 @@ bool RegisterLiveries(const Job& job, const LiveryFacts& facts, bool register_, 
       if (folder.empty()) continue;
       taken = true;
       not_("the livery in " + name + " has the title of " + Header(variant.entry) + ", whose 'texture' is " +
-           Quoted(Shown(SimulatorValue(theirs), encoding)) + ", the folder " + folder +
+           Quoted(Shown(SimulatorReading(theirs), encoding)) + ", the folder " + folder +
            ": the title is another livery's; give this livery a title of its own");
       break;
     }
@@ -468,7 +468,7 @@ bool RegisterLiveries(const Job& job, const LiveryFacts& facts, bool register_, 
     // beside the aircraft, as check says of the livery's folder.
     const std::string* elsewhere = nullptr;
     for (const std::string& title : titles) {
-      const auto other = scope.find(Utf8Title(SimulatorValue(title), encoding));
+      const auto other = scope.find(Utf8Title(SimulatorReading(title), encoding));
       if (other != scope.end() && other->second.file != shown) elsewhere = &other->second.file;
     }
     if (elsewhere != nullptr || fact->second.titleElsewhere) {
@@ -670,7 +670,7 @@ class Repairer {
           std::string titles[kVariantCount];
           ReadVariantTitles(ini.c_str(), path, titles);
           for (const std::string& title : titles)
-            heldBack.emplace(Utf8Title(SimulatorValue(title), encoding), FileName(folder));
+            heldBack.emplace(Utf8Title(SimulatorReading(title), encoding), FileName(folder));
         }
         DiscardProfile(ini.c_str());
       }
@@ -693,7 +693,7 @@ class Repairer {
         names.push_back(EntrySectionName(number));
         fixed.push_back({"", HeaderLine(profile, number),
                          Header(number) + " " +
-                             Quoted(Shown(SimulatorValue(profile.Read(names.back(), "title")), encoding)) +
+                             Quoted(Shown(SimulatorReading(profile.Read(names.back(), "title")), encoding)) +
                              " removed, whose texture folder " + Shown(plan.orphanFolders[i], encoding) +
                              " is gone; the entries after it moved down, as uninstall does"});
       }

@@ -369,31 +369,6 @@ std::string TakenProblem(const TakenEntry& taken, const char* problem) {
          taken.folder;
 }
 
-// A letter in upper case, as Windows folds case when it compares file
-// names: the letters of Latin (with its extensions), Greek and Cyrillic;
-// every other character stands for itself.
-char32_t UpperLetter(char32_t c) {
-  const auto paired = [c](char32_t first, char32_t last, bool upperEven) {
-    return c >= first && c <= last && (c % 2 == 0) != upperEven;
-  };
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  if (c == 0xFF) return 0x178;
-  if (paired(0x100, 0x137, true) || paired(0x14A, 0x177, true) || paired(0x1E00, 0x1E95, true) ||
-      paired(0x1EA0, 0x1EFF, true) || paired(0x460, 0x481, true) || paired(0x48A, 0x4BF, true) ||
-      paired(0x4D0, 0x52F, true))
-    return c - 1;
-  if (paired(0x139, 0x148, false) || paired(0x179, 0x17E, false) || paired(0x4C1, 0x4CE, false)) return c - 1;
-  if (c == 0x192) return 0x191;
-  if ((c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) || (c >= 0x430 && c <= 0x44F)) return c - 32;
-  if (c >= 0x450 && c <= 0x45F) return c - 80;
-  if (c == 0x3AC) return 0x386;
-  if (c >= 0x3AD && c <= 0x3AF) return c - 37;
-  if (c == 0x3CC) return 0x38C;
-  if (c == 0x3CD || c == 0x3CE) return c - 63;
-  return c;
-}
-
 }  // namespace
 
 std::string ReadProfileString(const char* file, const char* section, const char* key, const char* fallback) {
@@ -445,27 +420,6 @@ bool IsLiveryTitle(std::string_view read, const std::string (&titles)[kVariantCo
                      [read](const std::string& title) { return IsVariantTitle(read, title); });
 }
 
-std::u32string FoldedFileName(std::string_view name, TextEncoding encoding) {
-  const std::string text = encoding == TextEncoding::Utf8
-                               ? std::string(name)
-                               : ConvertText(std::string(name), TextEncoding::CodePage, TextEncoding::Utf8);
-  std::u32string folded;
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : Utf8SequenceAt(text, i);
-    if (length == 0) {
-      folded += static_cast<char32_t>(0x110000 + lead);
-      ++i;
-      continue;
-    }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    folded += UpperLetter(c);
-    i += length;
-  }
-  return folded;
-}
-
 std::string_view SimulatorReading(std::string_view read) {
   return ParseValue(read.substr(0, std::min(read.find(';'), read.find("//"))));
 }
@@ -479,12 +433,7 @@ TitleOwners::TitleOwners(std::string aircraft, std::string ownTexture, TextEncod
 const FolderEntry* TitleOwners::Find(std::string_view texture) const {
   const std::string_view value = SimulatorReading(texture);
   const std::string name = value.empty() ? std::string("texture") : "texture." + std::string(value);
-  std::size_t first = folders_.size();
-  for (const TextEncoding reading : {encoding_, TextEncoding::CodePage}) {
-    const auto found = byName_.find(FoldedFileName(name, reading));
-    if (found != byName_.end()) first = std::min(first, found->second);
-  }
-  return first < folders_.size() ? &folders_[first] : nullptr;
+  return listing_.Find(SoughtName(name, encoding_), true);
 }
 
 std::string TitleOwners::OtherLiveryFolder(std::string_view entryTexture) {
@@ -496,43 +445,10 @@ std::string TitleOwners::OtherLiveryFolder(std::string_view entryTexture) {
     if (folder.size() > 1 && IsPathSeparator(folder.back()) && folder[folder.size() - 2] != ':')
       folder.pop_back();
     std::vector<FolderEntry> entries;
-    if (ListFolder(folder.c_str(), entries))
-      for (FolderEntry& entry : entries) {
-        if (!entry.isFolder) continue;
-        byName_.emplace(FoldedFileName(entry.name, ClassifyText(entry.name)), folders_.size());
-        folders_.push_back(std::move(entry));
-      }
+    if (ListFolder(folder.c_str(), entries)) listing_ = Listing(std::move(entries));
   }
   const FolderEntry* theirs = Find(entryTexture);
   return theirs == nullptr || theirs == Find(ownTexture_) ? std::string() : theirs->name;
-}
-
-Spelling SpellingIn(const std::vector<FolderEntry>& entries, const std::string& name, std::string& spelled) {
-  spelled = name;
-  int others = 0;
-  for (const FolderEntry& entry : entries) {
-    if (entry.isFolder) continue;
-    if (entry.name == name) {
-      spelled = name;
-      return Spelling::Exact;
-    }
-    if (EqualsNoCase(entry.name, name) && others++ == 0) spelled = entry.name;
-  }
-  if (others > 1) spelled = name;
-  return others == 0 ? Spelling::Absent : others == 1 ? Spelling::Other : Spelling::Several;
-}
-
-Spelling FindSpelling(std::string& path) {
-  FileSnapshot seen{};
-  if (SnapshotFile(path.c_str(), seen)) return Spelling::Exact;
-  const std::string folder = FolderOf(path);
-  const std::string name = folder == "." ? path : path.substr(folder.size());
-  std::vector<FolderEntry> entries;
-  std::string spelled;
-  if (!ListFolder(folder.c_str(), entries)) return Spelling::Absent;
-  const Spelling spelling = SpellingIn(entries, name, spelled);
-  path.replace(path.size() - name.size(), name.size(), spelled);
-  return spelling;
 }
 
 bool RunPathsFit(const std::string& folder) {

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FolderNames.h"
 #include "Platform.h"
 
 enum RegistrationExit {
@@ -83,14 +84,11 @@ bool IsVariantTitle(std::string_view read, const std::string& title);
 // True when a title read from an entry is one of the livery's titles (ReadVariantTitles).
 bool IsLiveryTitle(std::string_view read, const std::string (&titles)[kVariantCount]);
 
-// A name as Windows compares file names, each letter of Latin (with its
-// extensions), Greek and Cyrillic in upper case, from its bytes in encoding;
-// a byte that is no character stands for itself, apart from every character.
-std::u32string FoldedFileName(std::string_view name, TextEncoding encoding);
-
 // A value of an entry as the simulator reads it, from the value as a
 // profile read gives it: a comment from ';' or "//" to the line's end
 // dropped, then the blanks at its ends, then one pair of outer quotes.
+// Later aircraft write `texture = "DCX" ; texture folder`, older ones
+// `// (pounds)` behind a value.
 std::string_view SimulatorReading(std::string_view read);
 
 // Who an entry that carries one of a livery's titles belongs to. It is
@@ -122,8 +120,7 @@ class TitleOwners {
   std::string ownTexture_;
   TextEncoding encoding_;
   bool listed_ = false;
-  std::vector<FolderEntry> folders_;                        // the aircraft's folders, as listed
-  std::unordered_map<std::u32string, std::size_t> byName_;  // a folded name's first place in folders_
+  Listing listing_;  // the aircraft's folder
 };
 
 // An entry that carries one of the livery's titles and is another livery's
@@ -133,20 +130,6 @@ struct TakenEntry {
   std::string folder;
 };
 
-// How a file of the run is spelled in its folder. Windows finds a name
-// without regard to case, Linux by its exact bytes, and an aircraft's own
-// files come as Aircraft.cfg as often as not: the programs and check take
-// the exact name first, else the one name that differs from it in case
-// alone; several of those, and none exactly, are refused.
-enum class Spelling { Exact, Other, Several, Absent };
-
-// The spelling of name among a folder's entries, into spelled (name
-// itself where none is another).
-Spelling SpellingIn(const std::vector<FolderEntry>& entries, const std::string& name, std::string& spelled);
-
-// The same for the file that path names: path becomes the file's own
-// spelling; the folder is listed only where path names no file.
-Spelling FindSpelling(std::string& path);
 
 // Whether the paths that a run forms from its own folder (livery.ini in
 // it, aircraft.cfg one up) fit the profile functions' paths; a folder
