@@ -6,6 +6,7 @@
 
 #include "CheckRules.h"
 #include "FileAccess.h"
+#include "FolderNames.h"
 #include "LiveryRun.h"
 #include "ProfileText.h"
 #include "TextEncoding.h"
@@ -199,12 +200,10 @@ std::vector<AuthorEntry> EntriesInText(std::string_view bytes) {
 bool NamesFolder(const AuthorEntry& entry, std::string_view folderName) {
   if (!entry.hasTexture) return false;
   const std::string name = entry.texture.empty() ? std::string("texture") : "texture." + entry.texture;
-  const std::u32string folder = FoldedFileName(folderName, ClassifyText(folderName));
-  // A UTF-8 text's value may stand for a name that the system lists in the
-  // code page, as a value of a UTF-8 aircraft.cfg does.
-  for (const TextEncoding reading : {entry.encoding, TextEncoding::CodePage})
-    if (FoldedFileName(name, reading) == folder) return true;
-  return false;
+  // Sought as the simulator seeks a value of aircraft.cfg in the text's
+  // encoding, among a listing of the one folder.
+  return Find({FolderEntry{std::string(folderName), true}}, SoughtName(name, entry.encoding), true) !=
+         nullptr;
 }
 
 AuthorTexts::AuthorTexts(std::string aircraftFolder) : aircraftFolder_(std::move(aircraftFolder)) {

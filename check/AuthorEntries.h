@@ -37,10 +37,11 @@
 // value its comment from ';' or "//" dropped and one pair of outer quotes
 // taken off (SimulatorReading), cut to what a read gives back. An entry is
 // the folder's where its texture, so read, names the folder: "texture." and
-// the value (the folder "texture" where the value is empty), folded as
-// Windows compares file names (FoldedFileName); an entry without a texture
-// key names none. A text that holds many entries (a pack) gives each
-// folder its own.
+// the value (the folder "texture" where the value is empty), sought as the
+// simulator seeks a value of aircraft.cfg in the text's encoding, without
+// regard to case as Windows compares file names (FolderNames.h); an entry
+// without a texture key names none. A text that holds many entries (a
+// pack) gives each folder its own.
 //
 // Where an entry ends. At the next section header, or at the first line of
 // prose: a line that is neither blank, nor a comment (its first characters
