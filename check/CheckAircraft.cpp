@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "AuthorEntries.h"
+#include "AuthorFix.h"
 #include "FileAccess.h"
 #include "Paths.h"
 #include "Registration.h"
@@ -553,13 +555,96 @@ void CheckPacked(const std::string& folder, const FolderEntry& file, Findings& f
                    "in it");
 }
 
+// The note on a texture folder whose author's entry check --fix would
+// register, said once every aircraft of the scope is read: its title may
+// be one that an aircraft read later shows.
+struct PendingAuthor {
+  std::size_t at;         // where the note goes in the aircraft's findings
+  std::size_t aircraft;   // in titles.files
+  std::string title;      // in UTF-8
+  std::string shown;      // the texture folder, as its user knows it
+  AuthorPlan plan;
+  TextEncoding encoding;  // aircraft.cfg's
+};
+
+std::string AuthorNote(const std::string& shown, const AuthorPlan& plan, TextEncoding encoding) {
+  const std::string entry = "its author's entry stands in " + PlaceShown(plan.at) +
+                            (plan.title.empty() ? std::string() : ", " + Quoted(Shown(plan.title, encoding)));
+  return "no entry of aircraft.cfg names this texture folder, nor a texture.cfg's fallback; " + entry +
+         (plan.refused.empty() ? ": check --fix " + shown + " registers it as " + Header(plan.number)
+                               : ", but it cannot be registered: " + plan.refused);
+}
+
+// The pending notes, each at its place in out (offsets from base), once
+// titles holds every aircraft of the scope; the last first, so that the
+// places before it hold.
+void SayPending(std::vector<PendingAuthor>& pending, const Titles& titles, std::string& out, std::size_t base) {
+  for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+    const auto seen = titles.first.find(it->title);
+    if (seen != titles.first.end() && seen->second.aircraft != it->aircraft)
+      it->plan.refused = ShownElsewhere(it->plan, it->encoding, titles.files[seen->second.aircraft]);
+    std::string line;
+    Print(line, it->shown + ": note: " + AuthorNote(it->shown, it->plan, it->encoding));
+    out.insert(base + it->at, line);
+  }
+  pending.clear();
+}
+
+// An aircraft's texts, its rule for an entry, and the folders that its
+// sections name, each made once, at the first folder asked for.
+struct AuthorLookup {
+  const std::string& folder;
+  const Opened& aircraft;
+  const Listing& listing;
+  Listings& listings;
+  std::size_t self;  // the aircraft, in titles.files
+  std::unique_ptr<author_entries::AuthorTexts> texts;
+  std::unique_ptr<EntryRule> rule;
+  std::set<std::u32string> named;
+  bool namedRead;
+};
+
+// The author's entry for the texture folder at path, named name, which
+// no entry read names: said into pending, or where it cannot be
+// registered, into findings; false where no text holds one.
+bool AuthorEntryFor(const std::string& path, const std::string& name, AuthorLookup& author,
+                    std::vector<PendingAuthor>& pending, Findings& findings) {
+  const ProfileFile& profile = *author.aircraft.Profile();
+  if (!author.namedRead) {
+    author.named = TextureFoldersNamed(profile, author.aircraft.encoding);
+    author.namedRead = true;
+  }
+  // Named by a section that no read finds (a second header): not the
+  // author's to register.
+  if (author.named.count(FoldedFileName(name, ClassifyText(name))) != 0) return false;
+  if (!author.texts) author.texts = std::make_unique<author_entries::AuthorTexts>(author.folder);
+  const author_entries::EntrySearch search = author.texts->For(name);
+  if (search.outcome == author_entries::Outcome::NoneFound) return false;
+  AuthorChecks checks;
+  checks.fault = [&author](const std::vector<ProfileFile::KeyLine>& keys, int number) {
+    if (!author.rule) author.rule = std::make_unique<EntryRule>(author.folder, author.aircraft, author.listing,
+                                                                author.listings);
+    return author.rule->Fault(keys, 0, number);
+  };
+  const AuthorPlan plan = PlanAuthorEntry(search, profile, author.aircraft.encoding, checks);
+  const std::string shown = PlainPath(path);
+  if (!plan.refused.empty()) {
+    findings.Add(kNote, shown, 0, AuthorNote(shown, plan, author.aircraft.encoding));
+    return true;
+  }
+  pending.push_back({findings.out.size(), author.self, Utf8Title(plan.title, author.aircraft.encoding), shown,
+                     plan, author.aircraft.encoding});
+  return true;
+}
+
 // One aircraft, or an object described by sim.cfg (config): its file
 // entry by entry, its texture folders that no entry names, and the
-// liveries in its folder; the counts into tally. Gives the file's path as
-// its user knows it.
+// liveries in its folder; the counts into tally. A texture folder whose
+// author's entry is found goes into pending, said once the scope is read.
+// Gives the file's path as its user knows it.
 std::string CheckAircraft(const std::string& folder, const std::vector<FolderEntry>& listing,
                           const char* config, Titles& titles, Findings& findings, Tally& tally,
-                          Listings listings) {
+                          Listings listings, std::vector<PendingAuthor>& pending) {
   const bool object = config == kObjectConfig;
   std::string spelled;
   const Spelling spelling = SpellingIn(listing, config, spelled);
@@ -619,6 +704,9 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
   // The folders beside aircraft.cfg: liveries, texture folders that no
   // entry that the simulator reads names and no texture.cfg leads into,
   // liveries unpacked a level too deep and left packed.
+  // What the author's entry of a folder is held against, made at the
+  // first folder that has one.
+  AuthorLookup author{folder, aircraft, folded, listings, titles.files.size() - 1, nullptr, nullptr, {}, false};
   std::vector<const FolderEntry*> beside;
   for (const FolderEntry& entry : listing) {
     if (entry.isFolder)
@@ -644,7 +732,8 @@ std::string CheckAircraft(const std::string& folder, const std::vector<FolderEnt
       continue;
     // A livery unpacked a level too deep is one mistake, said once.
     if (CheckUnpackedTooDeep(folder, *entry, listings, findings)) continue;
-    if (entry->name.size() > 8 && EqualsNoCase(entry->name.substr(0, 8), "texture."))
+    if (entry->name.size() > 8 && EqualsNoCase(entry->name.substr(0, 8), "texture.") &&
+        !(object || AuthorEntryFor(path, entry->name, author, pending, findings)))
       findings.Add(kNote, PlainPath(path), 0,
                    "no entry of " + std::string(config) +
                        " that the simulator reads names this texture folder, nor a texture.cfg's fallback: a "
@@ -811,8 +900,10 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
     Counts own;
     Findings findings{out, own};
     Tally tally;
+    std::vector<PendingAuthor> pending;  // at their places in out
     const std::string file =
-        CheckAircraft(folder, listing, config, titles, findings, tally, TakeListings(listed, folder));
+        CheckAircraft(folder, listing, config, titles, findings, tally, TakeListings(listed, folder), pending);
+    SayPending(pending, titles, out, 0);
     Print(out, CountsLine(file, tally, own));
     counts.errors += own.errors;
     counts.warnings += own.warnings;
@@ -833,6 +924,7 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
     return findings.Add(kError, PlainPath(folder), 0, "no aircraft here could be read: nothing was checked");
   }
   Tally total;
+  std::vector<PendingAuthor> pendingAll;  // said once every aircraft's titles are read
   std::size_t objects = 0;
   // A long scan shows how far it is, where a user watches.
   const auto start = std::chrono::steady_clock::now();
@@ -854,17 +946,22 @@ void CheckScope(const std::string& folder, bool verbose, std::string& out, Count
     Counts own;
     Findings findings{found, own};
     Tally tally;
+    std::vector<PendingAuthor> pending;
     const std::string file = CheckAircraft(one.folder, held, one.config, titles, findings, tally,
-                                           TakeListings(listed, one.folder));
+                                           TakeListings(listed, one.folder), pending);
     total.read += tally.read;
     total.neverShown += tally.neverShown;
-    if (found.empty()) continue;
+    if (found.empty() && pending.empty()) continue;
+    for (PendingAuthor& note : pending) note.at += out.size();
+    pendingAll.insert(pendingAll.end(), std::make_move_iterator(pending.begin()),
+                      std::make_move_iterator(pending.end()));
     out += found;
     Print(out, CountsLine(file, tally, own));
     counts.errors += own.errors;
     counts.warnings += own.warnings;
   }
   ShowProgress("");
+  SayPending(pendingAll, titles, out, 0);
   // Objects are counted apart, and only where there are any.
   Print(out, PlainPath(folder) + ": " + std::to_string(aircraft.size() - objects) + " aircraft, " +
                  (objects == 0 ? std::string()

@@ -9,6 +9,9 @@
 #include <system_error>
 #include <vector>
 
+#include "AuthorEntries.h"
+#include "AuthorFix.h"
+#include "CheckAircraft.h"
 #include "FileAccess.h"
 #include "LiveryRun.h"
 #include "Paths.h"
@@ -84,6 +87,62 @@ void CheckSetupWouldEnd(const Livery& livery, const VariantPlan (&plan)[kVariant
                      " and change nothing; clear the read-only mark, then start setup");
 }
 
+// A texture folder without livery.ini, as a livery arrives with a text to
+// paste: where a text holds its author's entry, that entry is the livery,
+// said at its place with what check --fix does, and the verdict says it;
+// false where none does, and the missing livery.ini stands.
+bool CheckAuthorLivery(const Livery& livery, const std::vector<FolderEntry>& present, Findings& findings) {
+  const std::string given = FileName(PlainPath(livery.folder));
+  if (given.size() <= 8 || !EqualsNoCase(given.substr(0, 8), "texture.")) return false;
+  const Listing listing(present);
+  const FolderEntry* listed = listing.Find(SoughtName(given, ClassifyText(given)), true);
+  if (listed == nullptr) return false;
+  const std::string name = listed->name;
+  const ProfileFile& profile = *livery.aircraft.Profile();
+  const TextEncoding encoding = livery.aircraft.encoding;
+  const author_entries::EntrySearch search = author_entries::FindAuthorEntry(livery.aircraftFolder, name);
+  if (search.outcome == author_entries::Outcome::NoneFound) return false;
+  LiveryVerdict& verdict = LastLiveryVerdict();
+  const author_entries::AuthorEntry& entry = search.entries.front();
+  // The text as the simmer knows it: by its name alone in the livery's own
+  // folder, where check was started.
+  const std::string text = FolderOf(entry.at.file) == FolderOf(Joined(Joined(livery.aircraftFolder, name), "x"))
+                               ? FileName(entry.at.file)
+                               : PlainPath(entry.at.file);
+  const std::string place = text + ", line " + std::to_string(entry.at.line);
+  const std::string title = entry.title.empty() ? std::string() : ", " + Quoted(Shown(entry.title, entry.encoding));
+  if (const int number = EntryNaming(profile, encoding, name); number >= 0) {
+    findings.Add(kNote, PlainPath(entry.at.file), entry.at.line,
+                 "the author's entry for " + name + title + " is registered, in " + Header(number));
+    verdict.author = "the livery is registered, in " + Header(number) + " of " + livery.aircraft.shown +
+                     ": the simulator will list it";
+    return true;
+  }
+  // Named by an entry that the simulator never reads: check on the
+  // aircraft says which.
+  if (TextureFoldersNamed(profile, encoding).count(FoldedFileName(name, ClassifyText(name))) != 0) return false;
+  Listings listings;
+  std::unique_ptr<EntryRule> rule;
+  AuthorChecks checks;
+  checks.fault = [&](const std::vector<ProfileFile::KeyLine>& keys, int number) {
+    if (!rule) rule = std::make_unique<EntryRule>(livery.aircraftFolder, livery.aircraft, listing, listings);
+    return rule->Fault(keys, 0, number);
+  };
+  const AuthorPlan plan = PlanAuthorEntry(search, profile, encoding, checks);
+  if (plan.refused.empty()) {
+    findings.Add(kNote, PlainPath(entry.at.file), entry.at.line,
+                 "the author's entry for " + name + title + ": check --fix " + PlainPath(livery.folder) +
+                     " registers it as " + Header(plan.number));
+    verdict.author = "the livery is not registered yet: its entry is in " + place + "; check --fix registers it";
+  } else {
+    findings.Add(kError, PlainPath(entry.at.file), entry.at.line,
+                 "the author's entry for " + name + title + " cannot be registered: " + plan.refused);
+    verdict.author = "the livery is not registered yet: its entry is in " + place +
+                     ", but check --fix cannot register it: " + plan.refused;
+  }
+  return true;
+}
+
 void CheckLivery(const std::string& folder, bool verbose, std::string& out, Counts& counts) {
   // The livery's own counts, whose first error is its own, added to counts
   // however the check ends.
@@ -129,6 +188,9 @@ void CheckLivery(const std::string& folder, bool verbose, std::string& out, Coun
   const std::string liveryUnreadable =
       iniSeveral ? SpelledTwice("livery.ini", kLiveryMissing)
                  : Unreadable(livery.ini, "livery.ini is missing or is not a readable file");
+  if (!iniSeveral && livery.ini.status == ProfileStatus::Missing && listed && livery.aircraft.Profile() != nullptr &&
+      CheckAuthorLivery(livery, present, findings))
+    return;
   if (!liveryUnreadable.empty()) findings.Add(kError, livery.ini.shown, 0, liveryUnreadable);
   LastLiveryVerdict().alone = !iniSeveral && !aircraftSeveral &&
                               livery.ini.status == ProfileStatus::Missing &&

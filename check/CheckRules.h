@@ -59,6 +59,10 @@ struct LiveryVerdict {
   std::string ownFolder;
   bool titleTwice = false;
   std::string noTwoD;
+  // A texture folder without livery.ini whose author's entry a text
+  // holds (AuthorFix.h): the verdict, whether it is registered, will be, or
+  // why it cannot be.
+  std::string author;
   // Neither livery.ini in the folder nor aircraft.cfg one up: check was
   // started away from any livery, as from inside a zip.
   bool alone = false;

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "AuthorEntries.h"
+#include "AuthorFix.h"
 #include "CheckAircraft.h"
 #include "CheckRules.h"
 #include "FileAccess.h"
@@ -60,6 +62,9 @@ struct Job {
   std::string path;                   // aircraft.cfg as found, in any case
   std::vector<std::string> liveries;  // the folders that hold a livery.ini
   bool whole = true;                  // every fix; else the liveries' alone
+  // The texture folder without livery.ini that the user named, by its
+  // name in the aircraft's folder: its author's entry alone is registered.
+  std::string authorFolder;
 };
 
 // The titles that the simulator shows across the scope, in UTF-8, each
@@ -69,11 +74,6 @@ struct ShownTitle {
   int number;
 };
 using ShownTitles = std::unordered_map<std::string, ShownTitle, FoldedHash, FoldedEqual>;
-
-std::string Utf8Title(std::string_view title, TextEncoding encoding) {
-  return encoding == TextEncoding::Utf8 ? std::string(title)
-                                        : ConvertText(std::string(title), encoding, TextEncoding::Utf8);
-}
 
 std::string FolderFor(const char* stem, std::string_view value) {
   return value.empty() ? std::string(stem) : std::string(stem) + "." + std::string(value);
@@ -580,6 +580,19 @@ class Repairer {
       jobs.push_back(AircraftJob(folder));
     } else {
       for (const std::string& aircraft : AircraftBelow(folder)) jobs.push_back(AircraftJob(aircraft));
+      // A texture folder without livery.ini, as a livery arrives with a
+      // text to paste: its author's entry, as check on it says.
+      const std::string name = FileName(PlainPath(folder));
+      if (jobs.empty() && name.size() > 8 && EqualsNoCase(name.substr(0, 8), "texture.")) {
+        Job job;
+        job.folder = PlainPath(Joined(folder, ".."));
+        if (job.folder.empty()) job.folder = ".";
+        job.path = Joined(job.folder, "aircraft.cfg");
+        job.whole = false;
+        job.authorFolder = name;
+        const Spelling spelling = FindSpelling(job.path);
+        if (spelling == Spelling::Exact || spelling == Spelling::Other) jobs.push_back(std::move(job));
+      }
     }
     // The titles shown across a folder of aircraft, each aircraft's own.
     ShownTitles scope;
@@ -771,6 +784,9 @@ class Repairer {
     if (edited)
       edited = RegisterLiveries(job, facts, !job.whole || unsafe_, scope, shown, encoding, whyBrought, whyChanged,
                                 fixed, unregistered, say);
+    if (edited)
+      edited = RegisterAuthorEntries(job, repair, encoding, listing, shown, scope, whyBrought, fixed, unregistered,
+                                     say);
     result.unsafeLeft += unregistered;
     if (!edited) {
       Fail(shown, WhyRefused(), "");
@@ -794,6 +810,98 @@ class Repairer {
     }
     out_ += notes_;
     notes_.clear();
+  }
+
+  // The entries that livery authors wrote for the texture folders that no
+  // entry names, each registered as its author wrote it (AuthorFix.h), in
+  // the order of the folders' names; on an aircraft only with
+  // --unsafe-fixes, as a livery with livery.ini is, each that it would
+  // register counted into unregistered otherwise. False where a write was
+  // refused.
+  bool RegisterAuthorEntries(const Job& job, AircraftRepair& repair, TextEncoding encoding, const Listing& listing,
+                             const std::string& shown, const ShownTitles& scope,
+                             const std::function<std::string(int)>& whyBrought, std::vector<Fixed>& fixed,
+                             int& unregistered, Findings& say) {
+    const char* path = job.path.c_str();
+    std::vector<std::string> candidates;
+    if (!job.whole) {
+      if (const FolderEntry* named = listing.Find(SoughtName(job.authorFolder, ClassifyText(job.authorFolder)), true))
+        candidates.push_back(named->name);
+    } else {
+      Listings& listings = listed_[job.folder];
+      for (const FolderEntry& entry : listing.Entries()) {
+        std::string ini;
+        if (entry.isFolder && entry.name.size() > 8 && EqualsNoCase(entry.name.substr(0, 8), "texture.") &&
+            !LiveryIniIn(listings, Joined(job.folder, entry.name), ini))
+          candidates.push_back(entry.name);
+      }
+      std::sort(candidates.begin(), candidates.end());
+    }
+    if (candidates.empty()) return true;
+    // Those that an entry names, shown or not, or a texture.cfg falls back
+    // to are not a livery's that waits for its entry.
+    const std::set<std::u32string> named = TextureFoldersNamed(*Layer::Profile(path), encoding);
+    std::set<std::string> reached;
+    if (job.whole) reached = ReachedByFallbacks(job, *Layer::Profile(path), encoding, listing);
+    std::unique_ptr<author_entries::AuthorTexts> texts;
+    for (const std::string& name : candidates) {
+      if (named.count(FoldedFileName(name, ClassifyText(name))) != 0 || reached.count(name) != 0) continue;
+      if (!texts) texts = std::make_unique<author_entries::AuthorTexts>(job.folder);
+      const author_entries::EntrySearch search = texts->For(name);
+      if (search.outcome == author_entries::Outcome::NoneFound) continue;
+      AuthorChecks checks;
+      checks.fault = [&repair](const std::vector<ProfileFile::KeyLine>& keys, int number) {
+        return repair.Fault(keys, 0, number);
+      };
+      checks.whyBrought = whyBrought;
+      checks.shownElsewhere = [&](const std::string& title) {
+        const auto other = scope.find(title);
+        return other != scope.end() && other->second.file != shown ? other->second.file : std::string();
+      };
+      const AuthorPlan plan = PlanAuthorEntry(search, *Layer::Profile(path), encoding, checks);
+      const bool asked = !job.whole || unsafe_;
+      if (!plan.refused.empty()) {
+        if (asked)
+          say.Add(kNote, PlainPath(Joined(job.folder, name)), 0,
+                  "not fixed: the author's entry for " + name + " in " + PlaceShown(plan.at) + " is not registered: " +
+                      plan.refused);
+        continue;
+      }
+      if (!asked) {
+        ++unregistered;
+        continue;
+      }
+      const std::string section = EntrySectionName(plan.number);
+      if (!Layer::AppendProfileSection(section, plan.lines, path)) return false;
+      fixed.push_back({section, 0,
+                       Quoted(Shown(plan.title, encoding)) + ", the author's entry for " + name + " in " +
+                           PlaceShown(plan.at) + ", registered in " + Header(plan.number) +
+                           ", as the author wrote it"});
+    }
+    return true;
+  }
+
+  // The folders of the aircraft's folder that a texture.cfg of a folder
+  // that an entry read names falls back to, as check finds them.
+  std::set<std::string> ReachedByFallbacks(const Job& job, const ProfileFile& profile, TextEncoding encoding,
+                                           const Listing& listing) {
+    std::set<std::string> reached;
+    Listings& listings = listed_[job.folder];
+    std::string said;
+    Counts counts;
+    Findings unsaid{said, counts};
+    std::set<const FolderEntry*> looked;
+    int firstFree = 0;
+    for (const Entry& entry : EntriesRead(profile, firstFree)) {
+      const std::string_view texture =
+          SimulatorReading(profile.Read(EntrySectionName(entry.number), "texture").substr(0, kReadLimit));
+      if (IsPath(texture)) continue;
+      const FolderEntry* found = listing.Find(SoughtName(FolderFor("texture", texture), encoding), true);
+      if (found == nullptr || !looked.insert(found).second) continue;
+      CheckTextureFolder(job.folder, *found, false, {std::string(), 0}, listings, unsaid,
+                         [&reached](const std::string& name) { reached.insert(name); });
+    }
+    return reached;
   }
 
   // Keeps the file as it was beside it and commits the edit; profile, the

@@ -42,7 +42,9 @@ std::string Verdict(const Counts& counts) {
                             : oneVariant ? "; the simulator will then list it " + but
                                          : "; but " + but;
   std::string line;
-  if (counts.errors > 0 && livery.alone)
+  if (!livery.author.empty())
+    line = livery.author;
+  else if (counts.errors > 0 && livery.alone)
     line =
         "this folder holds no livery.ini, so check was started away from its livery (as from inside a zip): "
         "unpack the whole livery folder into the aircraft's folder, the one that holds aircraft.cfg, then "

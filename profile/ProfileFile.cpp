@@ -286,7 +286,7 @@ ProfileFile::Edit& ProfileFile::EditOf(std::string_view name) {
   const std::uint32_t hash = HashNoCase(name);
   const std::uint32_t entry = slots_[SlotOf(name, hash)].entry;
   if (entry == 0) {
-    edits_.push_back({std::string(name), sections_.size(), true, bytes_.size(), {}, {}});
+    edits_.push_back({std::string(name), sections_.size(), true, bytes_.size(), {}, {}, false, {}});
     sections_.push_back({bytes_.size(), kNone, 0, hash, static_cast<int>(edits_.size() - 1), -1, false});
     Index(sections_.size() - 1);
     return edits_.back();
@@ -299,7 +299,7 @@ ProfileFile::Edit& ProfileFile::EditOf(std::string_view name) {
     for (std::size_t pos = insertAt, bodyEnd = BodyEnd(section); NextKeyLine(pos, bodyEnd, line);)
       insertAt = pos;
     section.edit = static_cast<int>(edits_.size());
-    edits_.push_back({std::string(name), static_cast<std::size_t>(entry - 1), false, insertAt, {}, {}});
+    edits_.push_back({std::string(name), static_cast<std::size_t>(entry - 1), false, insertAt, {}, {}, false, {}});
   }
   return edits_[static_cast<std::size_t>(section.edit)];
 }
@@ -314,6 +314,7 @@ bool ProfileFile::Write(std::string_view section, std::string_view key, std::str
       (!key.empty() && (key.front() == ';' || key.front() == '[')))
     return false;
   Edit& edit = EditOf(section);
+  if (edit.verbatim) return false;
   std::size_t valueEnd = 0;
   const std::size_t valueAt = FindKeyLine(*FindSection(section), key, valueEnd);
   if (valueAt != kNone) {
@@ -325,6 +326,30 @@ bool ProfileFile::Write(std::string_view section, std::string_view key, std::str
   for (auto& [name, stored] : edit.added)
     if (EqualsNoCase(name, key)) return stored.assign(value), true;
   edit.added.emplace_back(std::string(key), std::string(value));
+  return true;
+}
+
+bool ProfileFile::Append(std::string_view section, const std::vector<std::string>& lines) {
+  section = Trim(section);
+  if (section.empty() || HoldsLineEnd(section) || section.find(']') != std::string_view::npos ||
+      FindSection(section) != nullptr)
+    return false;
+  for (const std::string& line : lines) {
+    const std::string_view trimmed = Trim(line);
+    if (HoldsLineEnd(line) || (!trimmed.empty() && trimmed.front() == '[')) return false;
+  }
+  Edit& edit = EditOf(section);
+  edit.verbatim = true;
+  edit.lines = lines;
+  // The keys as a read takes them from the file's own lines: a line that
+  // holds '=' and does not start with ';'.
+  for (const std::string& line : lines) {
+    const std::string_view text(line);
+    const std::string_view trimmed = Trim(text);
+    const std::size_t equals = text.find('=');
+    if (trimmed.empty() || trimmed.front() == ';' || equals == std::string_view::npos) continue;
+    edit.added.emplace_back(std::string(Trim(text.substr(0, equals))), std::string(text.substr(equals + 1)));
+  }
   return true;
 }
 
@@ -437,10 +462,12 @@ std::vector<std::string_view> ProfileFile::Pieces(std::deque<std::string>& forme
   // Added lines always start on a line of their own, and go out in one piece.
   // A CR that the file's next byte, an LF, would turn into one line end with
   // it becomes CRLF, so that no line of the file is swallowed.
-  auto emitLines = [&](std::string text, const std::vector<std::pair<std::string, std::string>>& lines,
-                       std::size_t next) {
+  auto emitLines = [&](std::string text, const Edit& edit, std::size_t next) {
     if (written > markSize && !IsLineEnd(last)) text.insert(0, lineEnd_);
-    for (const auto& [key, value] : lines) text.append(key).append("=").append(value).append(lineEnd_);
+    if (edit.verbatim)
+      for (const std::string& line : edit.lines) text.append(line).append(lineEnd_);
+    else
+      for (const auto& [key, value] : edit.added) text.append(key).append("=").append(value).append(lineEnd_);
     if (!text.empty() && text.back() == '\r' && next < bytes_.size() && bytes_[next] == '\n') text += '\n';
     emit(formed.emplace_back(std::move(text)));
   };
@@ -452,13 +479,13 @@ std::vector<std::string_view> ProfileFile::Pieces(std::deque<std::string>& forme
     if (patch.value != nullptr)
       emit(*patch.value);
     else
-      emitLines({}, patch.edit->added, patch.at);
+      emitLines({}, *patch.edit, patch.at);
     pos = patch.resume;
   }
   emit(original.substr(pos));
   for (const Edit& edit : edits_)
     if (edit.appended && !sections_[edit.section].removed)
-      emitLines("[" + edit.name + "]" + lineEnd_, edit.added, kNone);
+      emitLines("[" + edit.name + "]" + lineEnd_, edit, kNone);
   return pieces;
 }
 

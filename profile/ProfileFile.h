@@ -52,6 +52,15 @@ class ProfileFile {
   // name or the value holds a line end, which would forge further lines.
   bool Write(std::string_view section, std::string_view key, std::string_view value);
 
+  // Adds a section at the end of the file, where Write adds a new one, its
+  // lines below its header as they stand (an entry that a livery's author
+  // wrote, with its comment and blank lines), each ended by the file's own
+  // line end. Reads see its key lines as those of any section. False, and
+  // nothing added, where a section of the name stands already, or a line
+  // holds a line end or would read as a header. Write refuses such a
+  // section afterwards: its lines stay as given.
+  bool Append(std::string_view section, const std::vector<std::string>& lines);
+
   // Takes every section called one of names out of the file.
   void Remove(const std::vector<std::string>& names);
 
@@ -156,6 +165,8 @@ class ProfileFile {
     std::size_t insertAt;                                     // where added keys go
     std::vector<std::pair<std::size_t, std::string>> values;  // value start -> new value
     std::vector<std::pair<std::string, std::string>> added;   // new keys in order
+    bool verbatim = false;                                    // an appended section of lines as given
+    std::vector<std::string> lines;                           // those lines, which added holds the keys of
   };
 
   explicit ProfileFile(const std::shared_ptr<const std::string>& owned);

@@ -150,6 +150,13 @@ bool RenameProfileSectionsAt(const std::vector<std::pair<std::size_t, std::strin
   return true;
 }
 
+bool AppendProfileSection(const std::string& section, const std::vector<std::string>& lines, const char* file) {
+  OpenedProfile* opened = EditableProfile(file);
+  if (opened == nullptr || !opened->profile.Append(section, lines)) return false;
+  opened->written = true;
+  return true;
+}
+
 ProfileStatus CommitProfile(const char* file) {
   const OpenedProfile* opened = FindOpened(file);
   if (opened == nullptr || !opened->forWriting) return ProfileStatus::WriteFailed;

@@ -37,6 +37,8 @@ bool RenameProfileSections(const std::vector<std::pair<std::string, std::string>
 // offsets given (ProfileFile::RenameAt): a second section of a name alone.
 bool RenameProfileSectionsAt(const std::vector<std::pair<std::size_t, std::string>>& renames,
                              const char* file);
+// A section added at the end with its lines as given (ProfileFile::Append).
+bool AppendProfileSection(const std::string& section, const std::vector<std::string>& lines, const char* file);
 ProfileStatus CommitProfile(const char* file);
 void DiscardProfile(const char* file);
 

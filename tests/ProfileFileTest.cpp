@@ -271,6 +271,51 @@ TEST(ProfileWrite, RefusesNamesAndValuesThatWouldForgeLines) {
   EXPECT_EQ(profile.Contents(), before);
 }
 
+// A section appended with its lines as given, as an author's entry goes in:
+// at the end, each line ended as the file ends its lines, comments and
+// blank lines kept; reads see its keys, the first of a name, and no ';'
+// comment; a name that stands, a line end or a header inside is refused.
+struct AppendCase {
+  const char* why;
+  std::string before;
+  std::vector<std::string> lines;
+  std::string after;  // empty: refused, the file unchanged
+};
+void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.why; }
+
+class ProfileAppend : public testing::TestWithParam<AppendCase> {};
+
+TEST_P(ProfileAppend, AddsTheLinesAsGivenAtTheEnd) {
+  const AppendCase& c = GetParam();
+  ProfileFile profile(c.before);
+  EXPECT_EQ(profile.Append("fltsim.1", c.lines), !c.after.empty());
+  EXPECT_EQ(profile.Contents(), c.after.empty() ? c.before : c.after);
+  if (c.after.empty()) return;
+  EXPECT_EQ(profile.Read("fltsim.1", "title"), "Jet Sky");
+  EXPECT_EQ(profile.Read("FLTSIM.1", "texture"), "Sky");
+  EXPECT_EQ(profile.Read("fltsim.1", "; note"), "");
+  // Its lines stay as given: a value is not written into them.
+  EXPECT_FALSE(profile.Write("fltsim.1", "title", "Other"));
+  EXPECT_EQ(profile.Contents(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileAppend,
+    testing::Values(
+        AppendCase{"LF, comments and a blank line kept",
+                   "[fltsim.0]\ntitle=Jet\n",
+                   {"title = \"Jet Sky\" ", "; note = kept", "", "// the paint", "texture=Sky", "title=Second"},
+                   "[fltsim.0]\ntitle=Jet\n[fltsim.1]\ntitle = \"Jet Sky\" \n; note = kept\n\n// the paint\n"
+                   "texture=Sky\ntitle=Second\n"},
+        AppendCase{"CRLF without a final line end: one put before it",
+                   "[fltsim.0]\r\ntitle=Jet",
+                   {"title=Jet Sky", "texture=Sky"},
+                   "[fltsim.0]\r\ntitle=Jet\r\n[fltsim.1]\r\ntitle=Jet Sky\r\ntexture=Sky\r\n"},
+        AppendCase{"a section of the name stands already", "[FLTSIM.1]\n", {"title=Jet Sky"}, ""},
+        AppendCase{"a line that holds a line end", "", {"title=Jet Sky\n[fltsim.2]"}, ""},
+        AppendCase{"a line that reads as a header", "", {"title=Jet Sky", "  [fltsim.2]"}, ""}),
+    [](const testing::TestParamInfo<AppendCase>& info) { return CaseName(info.param.why); });
+
 TEST(ProfileWrite, KeepsEveryByteOfAFileWrittenByHand) {
   // Comments, odd spacing, unknown lines, CRLF, a byte-order mark, no final line end.
   const std::string before = Fixture("handwritten.cfg");
