@@ -75,6 +75,7 @@ Printed RunCheck(const Program& program, const std::vector<std::string>& args, b
   std::vector<std::string> old;  // the file's lines, each with its LF
   std::string result;
   std::size_t taken = 0;  // lines of old copied or consumed
+  char lastMark = ' ';
   const auto finish = [&] {
     if (file == nullptr) return;
     for (; taken < old.size(); ++taken) result += old[taken];
@@ -111,12 +112,15 @@ Printed RunCheck(const Program& program, const std::vector<std::string>& args, b
       for (; taken + 1 < start; ++taken) result += old[taken];
       continue;
     }
+    // Said of the line before it: of a removed line, which the result
+    // never took, it changes nothing there.
     if (line == "\\ No newline at end of file") {
-      if (!result.empty() && result.back() == '\n') result.pop_back();
+      if (lastMark != '-' && !result.empty() && result.back() == '\n') result.pop_back();
       continue;
     }
     if (line.empty()) break;  // the report after the diffs
     const char mark = line[0];
+    lastMark = mark;
     const std::string text = line.substr(1) + "\n";
     if (mark == '+') {
       result += text;
@@ -139,8 +143,208 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+namespace {
+
+// The liveries that arrive as a texture folder and a text to paste: the
+// author's entry registered by check --fix as its author wrote it.
+
+// The jet's three entries, the first free number 3.
+std::string Jet() { return std::string(kWhite) + kBlue + Green("[fltsim.2]"); }
+
+std::string Crlf(std::string text) {
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+  return text;
+}
+
+// A texture folder of the jet's with an image, and a text beside it or
+// inside it.
+void Paint(const Simulator& s, const std::string& folder) {
+  fs::create_directories(s.jet / folder);
+  WriteFile(s.jet / folder / "Jet_T.dds", folder);
+}
+std::function<void(Simulator&)> Shipped(const std::string& folder, const std::string& text,
+                                        const std::string& where = "readme.txt") {
+  return [=](Simulator& s) {
+    Paint(s, folder);
+    WriteFile(s.jet / where, text);
+  };
+}
+
+// The red livery's entry as its author writes it, under header.
+std::string RedEntry(const std::string& header, const std::string& title = "Jet Red") {
+  return header + "\ntitle=" + title + "\nsim=Jet\nmodel=\ntexture=Red\n";
+}
+// A readme around it, as repainters write theirs.
+std::string Readme(const std::string& entry) {
+  return "Jet Red repaint by A. Painter\n\nAdd this to aircraft.cfg, X being the next number:\n\n" + entry +
+         "\nHave fun, and fly safe.\n";
+}
+
+std::function<std::string(const Simulator&)> Gives(const std::string& after) {
+  return [after](const Simulator&) { return after; };
+}
+
+std::vector<RepairCase> AuthorEntryCases() {
+  std::vector<RepairCase> cases;
+  // Each placeholder that authors and their tools write for the number.
+  const std::pair<const char*, const char*> placeholders[] = {
+      {"X", "capital X"},     {"x", "small x"}, {"XX", "XX"},
+      {"N", "N"},             {"#", "hash"},    {"?", "question mark"},
+      {"", "nothing"},        {"%", "percent"}, {"{AIRCRAFT_INDEX}", "a name in braces"},
+      {"<n>", "a name in angle brackets"},      {"1", "a number that is taken"}};
+  for (const auto& [placeholder, name] : placeholders)
+    cases.push_back({std::string("the author's entry under ") + name + ", registered under the first free number",
+                     Jet(),
+                     Shipped("texture.Red", Readme(RedEntry(std::string("[fltsim.") + placeholder + "]")),
+                             "texture.Red/readme.txt"),
+                     {"--fix"},
+                     Gives(Jet() + RedEntry("[fltsim.3]")),
+                     0,
+                     {"'Jet Red', the author's entry for texture.Red in ", "readme.txt:5, registered in [fltsim.3]"},
+                     {"registers it as", "livery.ini is missing"},
+                     "livery"});
+
+  const std::string commented =
+      "[fltsim.X]\n// Jet Red, by A. Painter\ntitle = Jet Red\nsim=Jet\n\n; the model of the jet itself\nmodel=\n"
+      "texture = \"Red\" ; the red paint\n";
+  const std::string accented = "[fltsim.X]\ntitle=Jet Caf\xe9 cr\xe8me\nsim=Jet\nmodel=\ntexture=Red\n";
+  const std::string accentedUtf8 = "[fltsim.X]\ntitle=Jet Caf\xc3\xa9 cr\xc3\xa8me\nsim=Jet\nmodel=\ntexture=Red\n";
+  const std::string utf8Jet = "; \xc3\x9c" "berflug\n" + Jet();  // a UTF-8 aircraft.cfg
+  const std::vector<RepairCase> rows{
+      {"comments and blank lines inside the entry, and a quoted texture with a comment behind it, kept as written",
+       Jet(), Shipped("texture.Red", Readme(commented), "texture.Red/Red.cfg"), {"--fix"},
+       Gives(Jet() + "[fltsim.3]" + commented.substr(10)), 0, {"registered in [fltsim.3]"}, {"registers it as"},
+       "livery"},
+      {"a CRLF text into an LF aircraft.cfg: the file's own line ends",
+       Jet(), Shipped("texture.Red", Crlf(Readme(RedEntry("[fltsim.X]"))), "texture.Red/readme.txt"), {"--fix"},
+       Gives(Jet() + RedEntry("[fltsim.3]")), 0, {"registered in [fltsim.3]"}, {"registers it as"}, "livery"},
+      {"an LF text into a CRLF aircraft.cfg without a final line end: the file's own line ends, one put before",
+       Crlf(Jet()).substr(0, Crlf(Jet()).size() - 2),
+       Shipped("texture.Red", Readme(RedEntry("[fltsim.X]")), "texture.Red/readme.txt"), {"--fix"},
+       Gives(Crlf(Jet() + RedEntry("[fltsim.3]"))), 0, {"registered in [fltsim.3]"}, {"registers it as"},
+       "livery"},
+      {"a code page text with an accented title into a code page aircraft.cfg",
+       Jet(), Shipped("texture.Red", Readme(accented), "texture.Red/readme.txt"), {"--fix"},
+       Gives(Jet() + "[fltsim.3]" + accented.substr(10)), 0, {"registered in [fltsim.3]"}, {"registers it as"},
+       "livery"},
+      {"a code page text with an accented title into a UTF-8 aircraft.cfg, converted",
+       utf8Jet, Shipped("texture.Red", Readme(accented), "texture.Red/readme.txt"), {"--fix"},
+       Gives(utf8Jet + "[fltsim.3]" + accentedUtf8.substr(10)), 0, {"registered in [fltsim.3]"},
+       {"registers it as"}, "livery"},
+      {"a UTF-8 text with its mark into a code page aircraft.cfg, converted",
+       Jet(), Shipped("texture.Red", "\xef\xbb\xbf" + Readme(accentedUtf8), "texture.Red/readme.txt"), {"--fix"},
+       Gives(Jet() + "[fltsim.3]" + accented.substr(10)), 0, {"registered in [fltsim.3]"}, {"registers it as"},
+       "livery"},
+      {"a UTF-8 text with its mark into a UTF-8 aircraft.cfg, as it stands",
+       utf8Jet, Shipped("texture.Red", "\xef\xbb\xbf" + Readme(accentedUtf8), "texture.Red/readme.txt"),
+       {"--fix"}, Gives(utf8Jet + "[fltsim.3]" + accentedUtf8.substr(10)), 0, {"registered in [fltsim.3]"},
+       {"registers it as"}, "livery"},
+      {"the author's text in the aircraft's folder",
+       Jet(), Shipped("texture.Red", Readme(RedEntry("[fltsim.X]")), "Red_aircraft_cfg.txt"), {"--fix"},
+       Gives(Jet() + RedEntry("[fltsim.3]")), 0, {"Red_aircraft_cfg.txt:5, registered in [fltsim.3]"},
+       {"registers it as"}, "livery"},
+      {"a pack's text for three folders, on one of them: that folder's entry alone",
+       Jet(),
+       [](Simulator& s) {
+         for (const char* folder : {"texture.Red", "texture.Sky", "texture.Dawn"}) Paint(s, folder);
+         WriteFile(s.jet / "Pack.cfg", "; Jet pack\n" + Replaced(RedEntry("[fltsim.X]", "Jet Sky"), "Red\n", "Sky\n") + "\n" +
+                                           RedEntry("[fltsim.X+1]") + "\n" +
+                                           Replaced(RedEntry("[fltsim.X+2]", "Jet Dawn"), "Red\n", "Dawn\n"));
+       },
+       {"--fix"}, Gives(Jet() + RedEntry("[fltsim.3]")), 0, {"Pack.cfg:8, registered in [fltsim.3]"},
+       {"registers it as [fltsim.3]"}, "livery"},
+      {"a pack's text for three folders, on the aircraft with --unsafe-fixes: each under the next number, by "
+       "folder name",
+       Jet(),
+       [](Simulator& s) {
+         for (const char* folder : {"texture.Red", "texture.Sky", "texture.Dawn"}) Paint(s, folder);
+         WriteFile(s.jet / "Pack.cfg", Replaced(RedEntry("[fltsim.X]", "Jet Sky"), "Red\n", "Sky\n") + "\n" +
+                                           RedEntry("[fltsim.X+1]") + "\n" +
+                                           Replaced(RedEntry("[fltsim.X+2]", "Jet Dawn"), "Red\n", "Dawn\n"));
+       },
+       {"--fix", "--unsafe-fixes"},
+       Gives(Jet() + Replaced(RedEntry("[fltsim.3]", "Jet Dawn"), "Red\n", "Dawn\n") + RedEntry("[fltsim.4]") +
+             Replaced(RedEntry("[fltsim.5]", "Jet Sky"), "Red\n", "Sky\n")),
+       0, {"'Jet Dawn', the author's entry for texture.Dawn", "'Jet Sky', the author's entry for texture.Sky in"},
+       {"registers it as"}},
+      {"on the aircraft without --unsafe-fixes: said and counted, not registered",
+       Jet(), Shipped("texture.Red", Readme(RedEntry("[fltsim.X]")), "texture.Red/readme.txt"), {"--fix"}, nullptr,
+       0,
+       {"texture.Red: note: no entry of aircraft.cfg names this texture folder, nor a texture.cfg's fallback; its "
+        "author's entry stands in ",
+        "readme.txt:5, 'Jet Red': check --fix ", "texture.Red registers it as [fltsim.3]",
+        "check: --unsafe-fixes would make 1 more fix"},
+       {}},
+      {"a gap before the first free number: filled from the folder, the entry past it brought to light",
+       std::string(kWhite) + kBlue + Green("[fltsim.3]"),
+       Shipped("texture.Red", Readme(RedEntry("[fltsim.X]")), "texture.Red/readme.txt"), {"--fix"},
+       Gives(std::string(kWhite) + kBlue + Green("[fltsim.3]") + RedEntry("[fltsim.2]")), 0,
+       {"registered in [fltsim.2]"}, {"registers it as"}, "livery"},
+      {"a gap on the aircraft with --unsafe-fixes: closed first, the entry after the last",
+       std::string(kWhite) + kBlue + Green("[fltsim.3]"),
+       Shipped("texture.Red", Readme(RedEntry("[fltsim.X]")), "texture.Red/readme.txt"), {"--fix", "--unsafe-fixes"},
+       Gives(Jet() + RedEntry("[fltsim.3]")), 0, {"registered in [fltsim.3]"}, {"registers it as"}},
+      {"a text whose entry names another folder is not taken: the folder stays without livery.ini",
+       Jet(), Shipped("texture.Red", Readme(Replaced(RedEntry("[fltsim.X]"), "texture=Red", "texture=Sky")),
+                      "texture.Red/readme.txt"),
+       {"--fix"}, nullptr, 1, {"error: livery.ini is missing"}, {"author's entry"}, "livery"},
+      {"two texts that give the folder different entries: refused, both listed",
+       Jet(),
+       [](Simulator& s) {
+         Shipped("texture.Red", Readme(RedEntry("[fltsim.X]")), "texture.Red/readme.txt")(s);
+         WriteFile(s.jet / "Red.txt", RedEntry("[fltsim.X]", "Jet Red Mk2"));
+       },
+       {"--fix"}, nullptr, 1,
+       {"is not registered: the texts give different entries for this folder: 'Jet Red' in ",
+        "readme.txt:5, 'Jet Red Mk2' in ", "Red.txt:1; delete the ones that are not meant, and keep one"},
+       {}, "livery"},
+      {"one text that holds the folder's entry twice with different titles: refused, both listed",
+       Jet(),
+       Shipped("texture.Red", Readme(RedEntry("[fltsim.X]") + "\n" + RedEntry("[fltsim.X]", "Jet Red Mk2")),
+               "texture.Red/readme.txt"),
+       {"--fix"}, nullptr, 1,
+       {"holds different entries for this folder: 'Jet Red' at line 5, 'Jet Red Mk2' at line 11"}, {}, "livery"},
+      {"an entry without a title: refused",
+       Jet(), Shipped("texture.Red", Readme(Replaced(RedEntry("[fltsim.X]"), "title=Jet Red\n", "")),
+                      "texture.Red/readme.txt"),
+       {"--fix"}, nullptr, 1, {"the entry has no title"}, {}, "livery"},
+      {"a title that the aircraft shows already: refused",
+       Jet(), Shipped("texture.Red", Readme(RedEntry("[fltsim.X]", "Jet Blue")), "texture.Red/readme.txt"),
+       {"--fix"}, nullptr, 1,
+       {"its title 'Jet Blue' is that of [fltsim.1], which the aircraft shows already"}, {}, "livery"},
+      {"a title that another aircraft of the folder checked shows: refused",
+       Jet(),
+       [](Simulator& s) {
+         Shipped("texture.Red", Readme(RedEntry("[fltsim.X]")), "texture.Red/readme.txt")(s);
+         Simulator::MakeAircraft(s.prop, "[fltsim.0]\ntitle=Jet Red\nsim=Jet\nmodel=\ntexture=White\n");
+       },
+       {"--fix", "--unsafe-fixes"}, nullptr, 0,
+       {"not fixed: the author's entry for texture.Red in ",
+        "is not registered: its title 'Jet Red' is one that {prop} shows already",
+        "but it cannot be registered: its title 'Jet Red' is one that {prop} shows already"},
+       {}, "planes"},
+      {"a model that the aircraft's folder lacks: refused",
+       Jet(), Shipped("texture.Red", Readme(Replaced(RedEntry("[fltsim.X]"), "model=", "model=Gone")),
+                      "texture.Red/readme.txt"),
+       {"--fix"}, nullptr, 1,
+       {"check would say of it: 'model' of [fltsim.3] is 'Gone', but the aircraft's folder holds no folder "
+        "model.Gone"},
+       {}, "livery"},
+      {"a flight model that the aircraft's folder lacks: refused, but one named by a path is not looked for",
+       Jet(),
+       Shipped("texture.Red",
+               Readme(Replaced(Replaced(RedEntry("[fltsim.X]"), "sim=Jet", "sim=Gone"), "model=", "model=..\\Other")),
+               "texture.Red/readme.txt"),
+       {"--fix"}, nullptr, 1, {"check would say of it: 'sim' of [fltsim.3] is 'Gone'"}, {"model.."}, "livery"},
+  };
+  cases.insert(cases.end(), rows.begin(), rows.end());
+  return cases;
+}
+
+}  // namespace
+
 const std::vector<RepairCase>& RepairCases() {
-  static const std::vector<RepairCase> cases{
+  static std::vector<RepairCase> cases{
       {"a gap closed by the header's number alone",
        std::string(kWhite) + kBlue + Green("[FLTSIM.3]  // green"),
        nullptr,
@@ -406,6 +610,12 @@ const std::vector<RepairCase>& RepairCases() {
        {"is not registered"},
        "livery"},
   };
+  static const bool authors = [] {
+    const std::vector<RepairCase> more = AuthorEntryCases();
+    cases.insert(cases.end(), more.begin(), more.end());
+    return true;
+  }();
+  (void)authors;
   return cases;
 }
 

@@ -23,6 +23,73 @@ INSTANTIATE_TEST_SUITE_P(Cases, Repair, testing::ValuesIn(RepairCases()),
                            return CaseName(info.param.why);
                          });
 
+// A texture folder that came with a text to paste, check started in it
+// without a folder named, as a simmer double-clicks it: the first line says
+// where its author's entry stands and that check --fix registers it, or why
+// it cannot; once registered, that the simulator will list it.
+struct AuthorVerdictCase {
+  const char* why;
+  std::string text;             // the author's text
+  std::string where;            // under the jet's folder
+  std::string verdict;          // {jet} for the jet's folder
+  int code;
+  bool registered = false;      // check --fix first
+};
+void PrintTo(const AuthorVerdictCase& c, std::ostream* os) { *os << c.why; }
+
+class AuthorVerdict : public testing::TestWithParam<AuthorVerdictCase> {};
+
+TEST_P(AuthorVerdict, ComesFirst) {
+  const AuthorVerdictCase& c = GetParam();
+  Simulator sim;
+  Simulator::MakeAircraft(sim.jet, std::string(kWhite) + kBlue + Green("[fltsim.2]"));
+  const fs::path livery = sim.jet / "texture.Red";
+  fs::create_directories(livery);
+  WriteFile(livery / "Jet_T.dds", "red");
+  WriteFile(sim.jet / c.where, c.text);
+  if (c.registered) {
+    ASSERT_EQ(RunCheck({"--fix", livery.string()}).code, 0);
+  }
+  fs::copy_file(CHECK_PROGRAM, livery / "check");
+  const auto before = TreeBytes(sim.temp.Path());
+  const Printed printed = RunCheckProgram(livery / "check", {});
+  std::string verdict = c.verdict;
+  for (std::size_t at; (at = verdict.find("{jet}")) != std::string::npos;) verdict.replace(at, 5, sim.jet.string());
+  EXPECT_EQ(printed.out.substr(0, printed.out.find('\n')), verdict) << printed.out;
+  EXPECT_EQ(printed.code, c.code) << printed.out;
+  EXPECT_EQ(TreeBytes(sim.temp.Path()), before);
+}
+
+const std::string kRedEntry = "[fltsim.X]\ntitle=Jet Red\nsim=Jet\nmodel=\ntexture=Red\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AuthorVerdict,
+    testing::Values(
+        AuthorVerdictCase{"its entry in the folder's own text", "Jet Red\n\nPaste:\n\n" + kRedEntry,
+                          "texture.Red/readme.txt",
+                          "check: the livery is not registered yet: its entry is in readme.txt, line 5; check --fix "
+                          "registers it",
+                          0},
+        AuthorVerdictCase{"its entry in the aircraft's folder", kRedEntry, "Red.txt",
+                          "check: the livery is not registered yet: its entry is in {jet}/Red.txt, line 1; check "
+                          "--fix registers it",
+                          0},
+        AuthorVerdictCase{"its entry refused", Replaced(kRedEntry, "Jet Red", "Jet Blue"), "texture.Red/readme.txt",
+                          "check: the livery is not registered yet: its entry is in readme.txt, line 1, but check "
+                          "--fix cannot register it: its title 'Jet Blue' is that of [fltsim.1], which the aircraft "
+                          "shows already; give it a title of its own in {jet}/texture.Red/readme.txt:1",
+                          1},
+        AuthorVerdictCase{"its entry registered", kRedEntry, "texture.Red/readme.txt",
+                          "check: the livery is registered, in [fltsim.3] of {jet}/aircraft.cfg: the simulator will "
+                          "list it",
+                          0, true},
+        AuthorVerdictCase{"no entry for it: livery.ini missing, as it was", Replaced(kRedEntry, "=Red", "=Sky"),
+                          "texture.Red/readme.txt",
+                          "check: the livery will not show as it should: livery.ini is missing or is not a readable "
+                          "file",
+                          1}),
+    [](const testing::TestParamInfo<AuthorVerdictCase>& info) { return CaseName(info.param.why); });
+
 // A backup never overwrites an earlier one: the next takes a name of its own.
 TEST(RepairBackup, KeepsEveryEarlierBackup) {
   Simulator sim;
