@@ -88,7 +88,8 @@ struct FolderEntry {
 };
 
 // The names in folder, "." and ".." left out, into entries; false when
-// folder cannot be listed.
+// folder cannot be listed. On Windows a name that the code page lacks
+// comes as its short name, which opens the same file or folder.
 bool ListFolder(const char* folder, std::vector<FolderEntry>& entries);
 
 // How long a run waits for another run of ours on the same aircraft, which

@@ -581,15 +581,34 @@ bool TakeTurnAt(const char* aircraft) {
 }
 
 bool ListFolder(const char* folder, std::vector<FolderEntry>& entries) {
-  WIN32_FIND_DATAA found;
-  const HANDLE listing = FindFirstFileA((std::string(folder) + "\\*").c_str(), &found);
+  // Listed in Unicode: the ANSI listing gives a name that the code page
+  // lacks by a best fit (Łódź as Lódz), which may name another folder, or
+  // none. Such a name is given by its short name, which opens this one.
+  const std::string pattern = std::string(folder) + "\\*";
+  const int length = MultiByteToWideChar(CP_ACP, 0, pattern.c_str(), -1, nullptr, 0);
+  if (length <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, pattern.c_str(), -1, &wide[0], length);
+  WIN32_FIND_DATAW found;
+  const HANDLE listing = FindFirstFileW(wide.c_str(), &found);
   if (listing == INVALID_HANDLE_VALUE) return false;
   entries.clear();
   do {
-    const std::string name = found.cFileName;
-    if (name != "." && name != "..")
-      entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-  } while (FindNextFileA(listing, &found));
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::string narrow;
+    // Named in no form that opens it: each letter the code page lacks as
+    // '?', which no file's name holds, so that it opens nothing else.
+    if (!InCodePage(name, narrow) && !InCodePage(found.cAlternateFileName, narrow)) {
+      const int size = static_cast<int>(name.size());
+      const int bytes =
+          WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), size, nullptr, 0, "?", nullptr);
+      narrow.assign(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+      if (bytes > 0)
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), size, &narrow[0], bytes, "?", nullptr);
+    }
+    entries.push_back({narrow, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileW(listing, &found));
   FindClose(listing);
   return true;
 }

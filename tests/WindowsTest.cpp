@@ -23,6 +23,7 @@
 #include "RegistrationCases.h"
 #include "RepairCases.h"
 #include "TestSupport.h"
+#include "VerdictCases.h"
 
 namespace {
 
@@ -437,6 +438,79 @@ TEST(WineCheckArguments, AFolderThatCannotBeHandedOnIsNamedInTheError) {
                       "short name: rename it with plain letters"),
       std::string::npos)
       << run.errors;
+}
+
+// check.exe copied into folder and started there without a folder named,
+// as a simmer double-clicks it.
+CheckRun RunCheckStartedIn(const fs::path& folder) {
+  fs::copy_file(WINDOWS_CHECK_PROGRAM, folder / "check.exe");
+  TempFolder output;
+  const fs::path printed = output.Path() / "out.txt";
+  CheckRun run{};
+  run.code = RunProgram(
+      kWine, {WindowsPath(folder / "check.exe")}, output.Path(),
+      [&] {
+        setenv("LC_ALL", "en_US.UTF-8", 1);
+        const int none = open("/dev/null", O_RDONLY);
+        const int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(none, 0);
+        dup2(out, 1);
+      },
+      &run.errors);
+  run.out = ReadFile(printed);
+  return run;
+}
+
+// check.exe double-clicked in a livery's folder, in each state of the
+// livery: the first line that the Linux program gives, files named as
+// Windows names them.
+class WineVerdict : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(WineVerdict, ComesFirstAsTheLinuxProgramSaysIt) {
+  const VerdictCase& c = GetParam();
+  TempFolder temp;
+  fs::copy(EXAMPLE_AIRCRAFT, temp.Path() / "Jet", fs::copy_options::recursive);
+  const fs::path livery = temp.Path() / "Jet" / "texture.Red";
+  c.arrange(livery);
+  const CheckRun run = RunCheckStartedIn(livery);
+  const std::string& out = run.out;
+  const std::string& errors = run.errors;
+  const int code = run.code;
+  const std::string first = out.substr(0, out.find('\n'));
+  if (c.verdict.empty()) {
+    const std::string head = "check: the livery will not show as it should: ";
+    ASSERT_EQ(first.rfind(head, 0), 0u) << out << errors;
+    EXPECT_NE(out.find(": error: " + first.substr(head.size()) + "\n"), std::string::npos) << out;
+    EXPECT_EQ(code, kCheckFailed);
+    return;
+  }
+  std::string verdict = AsCheckExePrintsIt(c.verdict);
+  if (const std::size_t at = verdict.find("{aircraft}"); at != std::string::npos)
+    verdict.replace(at, 10, WindowsPath(temp.Path() / "Jet" / "aircraft.cfg"));
+  EXPECT_EQ(first, verdict) << out << errors;
+  EXPECT_EQ(code, c.code) << out << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Livery, WineVerdict, testing::ValuesIn(VerdictCases()),
+                         [](const testing::TestParamInfo<VerdictCase>& info) {
+                           return CaseName(info.param.why);
+                         });
+
+// An aircraft whose folder is named in letters that the code page lacks:
+// check.exe, reached by its short path, lists the folder of aircraft in
+// Unicode and finds the aircraft's own folder by its short name, never a
+// best fit that names no folder, so it never calls its own aircraft's
+// folder one that cannot be listed.
+TEST(WineVerdictNames, AnAircraftFolderNamedOutsideTheCodePageIsListedByItsShortName) {
+  CheckTree tree;
+  const fs::path named = tree.temp.Path() / kPolishTown;
+  fs::rename(tree.aircraftFolder, named);
+  const CheckRun run = RunCheckStartedIn(named / "texture.Red");
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+            "check: the livery is not registered yet: start setup in this folder, which registers it")
+      << run.out << run.errors;
+  EXPECT_EQ(run.out.find("cannot be listed"), std::string::npos) << run.out;
+  EXPECT_EQ(run.code, kCheckPassed) << run.out << run.errors;
 }
 
 // The private-profile functions, as the platform has them, driven through
