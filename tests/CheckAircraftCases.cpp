@@ -543,6 +543,21 @@ const std::vector<AircraftCase>& AircraftCases() {
         "setup in it"},
        0,
        3},
+      // The folder's own spelling of livery.ini, as the simulator's
+      // Windows finds it in any case.
+      {"a livery unpacked one level too deep, its livery.ini spelled Livery.INI",
+       [](TwoAircraft& s) {
+         const fs::path livery = s.AddLivery();
+         fs::rename(livery / "livery.ini", livery / "Livery.INI");
+         fs::create_directory(s.jet / "RedLivery");
+         fs::rename(livery, s.jet / "RedLivery" / "texture.Red");
+       },
+       "{jet}",
+       {"{jet}/RedLivery/texture.Red/Livery.INI: warning: this livery is unpacked one level too deep, inside "
+        "RedLivery: setup and the simulator find a livery's folder only beside aircraft.cfg; move "
+        "texture.Red up into {jet}, then start setup in it"},
+       0,
+       1},
       {"a livery.ini in UTF-16, which setup refuses",
        [](TwoAircraft& s) {
          const fs::path livery = s.AddLivery();
