@@ -26,9 +26,19 @@ enum CheckExit {
                      // exist or a file for a folder, or (Windows) a folder's name
 };
 
+// What --diff or --fix came to besides the report: the files that the
+// fixes change (or would), and the diffs and lines of the fixes as they
+// stand at the head of out, before what remains.
+struct RepairShown {
+  int changed = 0;
+  std::string text;
+};
+
 // The whole run on args (the program's name left out): what it prints on
 // standard output into out, on standard error into errors, names and
-// titles in the encoding shown; the exit code.
-int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::string& out, std::string& errors);
+// titles in the encoding shown; the exit code. With --diff or --fix, what
+// the fixes came to into repaired, where given.
+int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::string& out, std::string& errors,
+             RepairShown* repaired = nullptr);
 
 #endif

@@ -202,6 +202,10 @@ std::string ShownPath(const std::string& path);
 // report on what a repair would leave (check --diff); nothing is written.
 void Stage(const std::string& path, std::string bytes);
 
+// Forgets every file staged: a run starts from the files as they stand,
+// whatever a run before it in the same process staged.
+void UnstageAll();
+
 // Drops the layer's copy of a file when it goes out of scope.
 struct Closing {
   const Opened& file;

@@ -50,6 +50,8 @@ void Stage(const std::string& path, std::string bytes) {
   if (SnapshotFile(path.c_str(), stands)) Staged()[{stands.device, stands.identity}] = std::move(bytes);
 }
 
+void UnstageAll() { Staged().clear(); }
+
 Opened Open(const std::string& path) {
   Opened file;
   file.path = path;

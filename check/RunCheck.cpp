@@ -88,9 +88,11 @@ bool TakeFolder(std::string& folder, std::string& why) {
 
 }  // namespace
 
-int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::string& out,
-             std::string& errors) {
+int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::string& out, std::string& errors,
+             RepairShown* repaired) {
   SetShownEncoding(shown);
+  // The question after a report runs --diff, then --fix, in one process.
+  UnstageAll();
   bool strict = false;
   bool verbose = false;
   bool diff = false;
@@ -156,7 +158,9 @@ int RunCheck(const std::vector<std::string>& args, TextEncoding shown, std::stri
   RepairResult repair;
   ListingsByAircraft listed;
   if (diff || fix) {
+    const std::size_t start = out.size();
     repair = Repair(folders, fix ? RepairMode::Fix : RepairMode::Diff, unsafe, out, listed);
+    if (repaired != nullptr) *repaired = RepairShown{repair.changed, out.substr(start)};
     // What remains: with --diff, in the files as a fix would leave them.
     out += fix ? "check: what remains after the fixes:\n" : "check: what would remain after the fixes:\n";
   }

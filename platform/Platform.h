@@ -210,4 +210,11 @@ void ReportToCaller(const char* line);
 // Shows text in place of the last on standard error where it is a terminal (a console); "" clears it.
 void ShowProgress(const std::string& text);
 
+// True where a person started the program at a console or terminal of its own and reads its output
+// there: where it may wait for Enter, or ask a question. On Windows a console that no other process
+// shares (started from the file manager, or a folder dropped onto it; not a batch file's or a command
+// prompt's) and standard input that console; never under Wine, whose console for the program may be
+// none that anyone sees. On Linux standard input and output both a terminal.
+bool ConsoleIsTheUsersOwn();
+
 #endif

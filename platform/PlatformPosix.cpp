@@ -256,6 +256,8 @@ void ShowProgress(const std::string& text) {
   if (write(STDERR_FILENO, line.data(), line.size()) < 0) return;
 }
 
+bool ConsoleIsTheUsersOwn() { return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0; }
+
 void ReportToCaller(const char* line) {
   const std::string text = std::string(line) + "\n";
   for (std::string_view rest = text; !rest.empty();) {

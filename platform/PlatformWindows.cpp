@@ -707,6 +707,22 @@ void ShowProgress(const std::string& text) {
   WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
+bool ConsoleIsTheUsersOwn() {
+  bool wine = UnderWine();
+#ifdef PLAY_SYSTEM_FAULTS
+  // Wine gives a program started at a terminal a console on that terminal
+  // which lists this process alone, as Windows gives one to a program
+  // started from the file manager (GetConsoleProcessList); a build for the
+  // tests lifts the rule that keeps Wine out where PLAY_OWN_CONSOLE is set,
+  // so that the rest of the rule meets that console.
+  if (std::getenv("PLAY_OWN_CONSOLE") != nullptr) wine = false;
+#endif
+  DWORD processes[2];
+  DWORD mode = 0;
+  return !wine && GetConsoleProcessList(processes, 2) == 1 &&
+         GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
+}
+
 void ReportToCaller(const char* line) {
   // A program of the graphical subsystem has a standard error only when its
   // caller handed it one, as a script that redirects it does.

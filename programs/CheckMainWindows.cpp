@@ -9,6 +9,7 @@
 
 #include "Elevation.h"
 #include "Platform.h"
+#include "Question.h"
 
 // text, in the code page, on the stream of handle: on a console in its
 // characters, which the console's own code page may lack; elsewhere (a
@@ -30,7 +31,8 @@ void Write(const std::string& text, DWORD handle, FILE* stream) {
 
 // A console program. Started from the file manager, or with a folder
 // dropped onto it, it has a console of its own, which would close with it
-// before the report could be read: then it waits for Enter.
+// before the report could be read: then it offers the fix, where one would
+// put something right, and waits for Enter.
 int main(int argc, char** argv) {
   RestrictLibrarySearch();
   EndQuietlyOnFailure("check", kCheckFailed);
@@ -51,12 +53,16 @@ int main(int argc, char** argv) {
              "rename it with plain letters\n";
   Write(out, STD_OUTPUT_HANDLE, stdout);
   Write(errors, STD_ERROR_HANDLE, stderr);
-  // Under Wine a console of its own may be none that anyone sees, and a
-  // run started from a terminal gets one too: there it never waits.
-  DWORD processes[2];
-  DWORD mode = 0;
-  if (!UnderWine() && GetConsoleProcessList(processes, 2) == 1 &&
-      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) {
+  // In a console of its own, a fix that would put something right is
+  // offered, and the window waits for Enter before it closes.
+  if (ConsoleIsTheUsersOwn()) {
+    code = AskToPutRight(args, code, TextEncoding::CodePage,
+                         Asking{[](const std::string& text) {
+                                  Write(text, STD_OUTPUT_HANDLE, stdout);
+                                  std::fflush(stdout);
+                                },
+                                [](const std::string& text) { Write(text, STD_ERROR_HANDLE, stderr); },
+                                [](std::string& line) { return ReadAnswer(stdin, line); }});
     std::fputs("Press Enter to close this window.", stdout);
     std::fflush(stdout);
     std::getchar();
