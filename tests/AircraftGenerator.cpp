@@ -266,8 +266,9 @@ class AircraftDraw {
       sections.push_back(section + eol_);
     }
     for (const std::string& section : sections) text += section;
-    if (!sections.empty() && d_.Chance(15)) {
-      // A header given again: a copy of an entry, its title changed.
+    // Headers given again, once or twice: copies of entries, their titles
+    // changed.
+    for (int copies = sections.empty() || !d_.Chance(15) ? 0 : 1 + d_.Below(2); copies > 0; --copies) {
       std::string copy = sections[d_.Below(static_cast<int>(sections.size()))];
       const std::size_t title = copy.find("itle");
       if (title != std::string::npos) copy.insert(copy.find_first_of("\r\n", title), " Copy");
