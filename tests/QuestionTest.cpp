@@ -22,10 +22,16 @@ const std::string kQuestion = "Put this right now? A backup is kept. [y/N] ";
 // registered yet.
 enum class Tree {
   kLiveryNotRegistered,  // check on texture.Red: --fix registers it
+  kDownloaded,           // texture.Red without livery.ini, its author's entry in a readme: --fix registers it
   kGap,                  // check on the jet, [fltsim.1] renumbered [fltsim.2]: --fix closes the gap
   kLongGap,              // the same, with thirty entries past the gap: a long diff
   kNothingToFix,         // check on the jet: the livery would need --unsafe-fixes
 };
+
+// A repaint's readme as it comes in the download, with its entry to paste.
+constexpr char kReadme[] =
+    "Jet Red repaint\r\n\r\nAdd this to aircraft.cfg, X being the next number:\r\n\r\n[fltsim.X]\r\n"
+    "title=Jet Red\r\nsim=Jet\r\nmodel=\r\ntexture=Red\r\n\r\nHave fun.\r\n";
 
 fs::path Arrange(CheckTree& t, Tree tree) {
   std::string config = ReadFile(t.Config());
@@ -36,7 +42,11 @@ fs::path Arrange(CheckTree& t, Tree tree) {
       config += "\n[fltsim." + std::to_string(n) + "]\ntitle=Jet Blue " + std::to_string(n) +
                 "\nsim=Jet\ntexture=Blue\n";
   WriteFile(t.Config(), config);
-  return tree == Tree::kLiveryNotRegistered ? t.liveryFolder : t.aircraftFolder;
+  if (tree == Tree::kDownloaded) {
+    fs::remove(t.Livery());
+    WriteFile(t.liveryFolder / "readme.txt", kReadme);
+  }
+  return tree == Tree::kLiveryNotRegistered || tree == Tree::kDownloaded ? t.liveryFolder : t.aircraftFolder;
 }
 
 // The folder as named in a copy of the tree.
@@ -148,15 +158,17 @@ TEST_P(Answered, FixesExactlyAsCheckFixOnAYesAndChangesNothingOtherwise) {
 
 std::vector<AnswerRow> AnswerRows() {
   std::vector<AnswerRow> rows;
-  for (const Tree tree : {Tree::kLiveryNotRegistered, Tree::kGap})
+  for (const Tree tree : {Tree::kLiveryNotRegistered, Tree::kDownloaded, Tree::kGap})
     for (const AnswerCase& answer : kAnswers) rows.push_back({tree, answer});
   return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Answered, testing::ValuesIn(AnswerRows()),
                          [](const testing::TestParamInfo<AnswerRow>& info) {
-                           return std::string(info.param.tree == Tree::kGap ? "AGap_" : "ALiveryNotRegistered_") +
-                                  CaseName(info.param.answer.why);
+                           const char* tree = info.param.tree == Tree::kGap          ? "AGap_"
+                                              : info.param.tree == Tree::kDownloaded ? "ADownloadedLivery_"
+                                                                                     : "ALiveryNotRegistered_";
+                           return tree + CaseName(info.param.answer.why);
                          });
 
 // The runs after which no question comes, on a tree that a fix would
