@@ -610,6 +610,9 @@ struct AuthorLookup {
 bool AuthorEntryFor(const std::string& path, const std::string& name, AuthorLookup& author,
                     std::vector<PendingAuthor>& pending, Findings& findings) {
   const ProfileFile& profile = *author.aircraft.Profile();
+  if (!author.texts) author.texts = std::make_unique<author_entries::AuthorTexts>(author.folder);
+  const author_entries::EntrySearch search = author.texts->For(name);
+  if (search.outcome == author_entries::Outcome::NoneFound) return false;
   if (!author.namedRead) {
     author.named = TextureFoldersNamed(profile, author.aircraft.encoding);
     author.namedRead = true;
@@ -617,9 +620,6 @@ bool AuthorEntryFor(const std::string& path, const std::string& name, AuthorLook
   // Named by a section that no read finds (a second header): not the
   // author's to register.
   if (author.named.count(FoldedFileName(name, ClassifyText(name))) != 0) return false;
-  if (!author.texts) author.texts = std::make_unique<author_entries::AuthorTexts>(author.folder);
-  const author_entries::EntrySearch search = author.texts->For(name);
-  if (search.outcome == author_entries::Outcome::NoneFound) return false;
   AuthorChecks checks;
   checks.fault = [&author](const std::vector<ProfileFile::KeyLine>& keys, int number) {
     if (!author.rule) author.rule = std::make_unique<EntryRule>(author.folder, author.aircraft, author.listing,

@@ -839,16 +839,34 @@ class Repairer {
     }
     if (candidates.empty()) return true;
     // Those that an entry names, shown or not, or a texture.cfg falls back
-    // to are not a livery's that waits for its entry.
-    const std::set<std::u32string> named = TextureFoldersNamed(*Layer::Profile(path), encoding);
+    // to are not a livery's that waits for its entry. Most folders are an
+    // entry's that is read, told first; the rest are looked for only where
+    // a text holds an entry for the folder.
+    const ProfileFile& edited = *Layer::Profile(path);
+    std::set<std::string> read;
+    int firstFree = 0;
+    for (const Entry& entry : EntriesRead(edited, firstFree)) {
+      const std::string_view texture =
+          SimulatorReading(edited.Read(EntrySectionName(entry.number), "texture").substr(0, kReadLimit));
+      if (!IsPath(texture))
+        if (const FolderEntry* found = listing.Find(SoughtName(FolderFor("texture", texture), encoding), true))
+          read.insert(found->name);
+    }
+    std::set<std::u32string> named;
     std::set<std::string> reached;
-    if (job.whole) reached = ReachedByFallbacks(job, *Layer::Profile(path), encoding, listing);
+    bool namedKnown = false;
     std::unique_ptr<author_entries::AuthorTexts> texts;
     for (const std::string& name : candidates) {
-      if (named.count(FoldedFileName(name, ClassifyText(name))) != 0 || reached.count(name) != 0) continue;
+      if (read.count(name) != 0) continue;
       if (!texts) texts = std::make_unique<author_entries::AuthorTexts>(job.folder);
       const author_entries::EntrySearch search = texts->For(name);
       if (search.outcome == author_entries::Outcome::NoneFound) continue;
+      if (!namedKnown) {
+        named = TextureFoldersNamed(edited, encoding);
+        if (job.whole) reached = ReachedByFallbacks(job, edited, encoding, listing);
+        namedKnown = true;
+      }
+      if (named.count(FoldedFileName(name, ClassifyText(name))) != 0 || reached.count(name) != 0) continue;
       AuthorChecks checks;
       checks.fault = [&repair](const std::vector<ProfileFile::KeyLine>& keys, int number) {
         return repair.Fault(keys, 0, number);
