@@ -21,6 +21,7 @@
 struct GeneratedTree {
   std::map<std::string, std::string> files;
   std::string scope;  // the folder that check is given, relative to the root
+  bool fromLivery = false;  // check is also started from each livery's folder, for its verdict
 };
 
 GeneratedTree GenerateAircraftTree(std::mt19937& random);

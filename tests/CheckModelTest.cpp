@@ -63,6 +63,30 @@ std::multimap<std::string, std::string> CheckFindings(const std::string& out) {
   return found;
 }
 
+// check started without a folder from the livery's own, as a simmer
+// starts it: where its first line says how the livery is registered, that
+// must be the model's reading. A verdict that the livery will not show
+// names the livery's own first error, which the model does not read: not
+// compared.
+std::string VerdictDisagrees(const ModelLivery& livery) {
+  const fs::path program = fs::path(livery.folder) / "check";
+  std::error_code linked;
+  fs::create_hard_link(CHECK_PROGRAM, program, linked);
+  if (linked) fs::copy_file(CHECK_PROGRAM, program);
+  const Printed printed = RunCheckProgram(program, {});
+  fs::remove(program);
+  const std::string verdict = printed.out.substr(0, printed.out.find('\n'));
+  const std::pair<const char*, bool> kForms[] = {
+      {"check: the livery is registered, in ", livery.state == Registered::Fully},
+      {"check: the livery is not registered yet", livery.state == Registered::Not || livery.state == Registered::InPart},
+      {"check: the livery is registered with older values", livery.state == Registered::OutOfDate}};
+  for (const auto& [form, model] : kForms)
+    if (verdict.rfind(form, 0) == 0 && !model)
+      return "  the livery in " + livery.folder + " is " + RegisteredWord(livery.state) + ", but check's verdict is\n    " +
+             verdict + "\n";
+  return "";
+}
+
 // What the model and check's report disagree on, a line each; "" where
 // nothing. The model predicts where each finding stands and its kind; its
 // words are its own, so texts are not compared.
@@ -105,6 +129,9 @@ std::string Disagreement(const fs::path& root, const GeneratedTree& tree) {
                    ", which check does not say\n";
     }
   }
+  for (const ModelAircraft& aircraft : model)
+    for (const ModelLivery& livery : aircraft.liveries)
+      if (tree.fromLivery) differs += VerdictDisagrees(livery);
   for (const auto& [where, line] : said) differs += "  check says, and the model does not: " + line + "\n";
   const std::string summary = "check: " + Counted(errors, "error") + ", " + Counted(warnings, "warning") + "\n";
   if (out.size() < summary.size() || out.compare(out.size() - summary.size(), summary.size(), summary) != 0)
@@ -154,7 +181,9 @@ void HoldOverRounds(const char* what, int rounds,
     if (only >= 0 && round != only) continue;
     std::seed_seq seeds{seed, static_cast<unsigned>(round)};
     std::mt19937 random(seeds);
-    const GeneratedTree tree = GenerateAircraftTree(random);
+    GeneratedTree tree = GenerateAircraftTree(random);
+    // A run of the program of its own for each livery: one round in four.
+    tree.fromLivery = round % 4 == 0;
     const auto fails = [&](const GeneratedTree& t) { return OnFreshTree(t, test); };
     if (fails(tree).empty()) continue;
     if (std::getenv("CHECK_MODEL_ALL") != nullptr) {  // every round's failure, unshrunk
