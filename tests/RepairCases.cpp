@@ -347,6 +347,18 @@ std::vector<RepairCase> AuthorEntryCases() {
        {"--fix"}, nullptr, 1, {"check would say of it: 'sim' of [fltsim.3] is 'Gone'"}, {"model.."}, "livery"},
   };
   cases.insert(cases.end(), rows.begin(), rows.end());
+  // Real texts as published (tests/fixtures/entry-texts), each laid into the
+  // aircraft's folder beside the texture folder it names: its lines below
+  // the header as they stand, comments behind the values included.
+  for (const auto& [file, folder] : {std::pair<std::string, std::string>{"test-livery-example.cfg", "texture.TEST"},
+                                     {"megapack-template.cfg", "texture.TEMPLATE"}}) {
+    const std::string text = Fixture("entry-texts/" + file);
+    cases.push_back({"the real text " + file + " registered on the aircraft with --unsafe-fixes", Jet(),
+                     Shipped(folder, text, file), {"--fix", "--unsafe-fixes"},
+                     Gives(Jet() + "[fltsim.3]" + text.substr(text.find('\n')) + "\n"), 0,
+                     {"the author's entry for " + folder + " in ", file + ":1, registered in [fltsim.3]"},
+                     {"registers it as"}});
+  }
   return cases;
 }
 
