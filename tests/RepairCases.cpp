@@ -347,6 +347,15 @@ std::vector<RepairCase> AuthorEntryCases() {
        {"--fix"}, nullptr, 1, {"check would say of it: 'sim' of [fltsim.3] is 'Gone'"}, {"model.."}, "livery"},
   };
   cases.insert(cases.end(), rows.begin(), rows.end());
+  // A panel or sound folder that is not there, where the aircraft's own
+  // entries find theirs.
+  for (const std::string key : {"panel", "sound"})
+    cases.push_back({"a " + key + " folder that the aircraft's folder lacks: refused", Jet(),
+                     Shipped("texture.Red", Readme(RedEntry("[fltsim.X]") + key + "=Gone\n"), "texture.Red/readme.txt"),
+                     {"--fix"}, nullptr, 1,
+                     {"check would say of it: '" + key + "' of [fltsim.3] is 'Gone', but the aircraft's folder holds "
+                      "no folder " + key + ".Gone"},
+                     {}, "livery"});
   // Real texts as published (tests/fixtures/entry-texts), each laid into the
   // aircraft's folder beside the texture folder it names: its lines below
   // the header as they stand, comments behind the values included.
