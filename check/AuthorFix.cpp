@@ -1,6 +1,7 @@
 #include "AuthorFix.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "FolderNames.h"
@@ -122,11 +123,10 @@ AuthorPlan PlanAuthorEntry(const author_entries::EntrySearch& search, const Prof
   // The author's lines in aircraft.cfg's encoding; a letter that its code
   // page lacks would arrive as '?', and the title or a folder's name with it.
   std::string parsed = "[" + EntrySectionName(firstFree) + "]\n";
-  std::size_t lost = 0;
+  std::ptrdiff_t lost = 0;
   for (std::size_t i = 1; i < entry.lines.size(); ++i) {
     std::string line = ConvertText(entry.lines[i], entry.encoding, encoding);
-    lost += static_cast<std::size_t>(std::count(line.begin(), line.end(), '?') -
-                                     std::count(entry.lines[i].begin(), entry.lines[i].end(), '?'));
+    lost += std::count(line.begin(), line.end(), '?') - std::count(entry.lines[i].begin(), entry.lines[i].end(), '?');
     parsed += line + "\n";
     plan.lines.push_back(std::move(line));
   }
