@@ -866,7 +866,9 @@ class Repairer {
         if (job.whole) reached = ReachedByFallbacks(job, edited, encoding, listing);
         namedKnown = true;
       }
-      if (named.count(FoldedFileName(name, ClassifyText(name))) != 0 || reached.count(name) != 0) continue;
+      if (named.count(FoldedFileName(name, ClassifyText(name))) != 0 || reached.count(name) != 0 ||
+          (job.whole && HoldsLiveryOneDown(Joined(job.folder, name))))
+        continue;
       AuthorChecks checks;
       checks.fault = [&repair](const std::vector<ProfileFile::KeyLine>& keys, int number) {
         return repair.Fault(keys, 0, number);
@@ -897,6 +899,17 @@ class Repairer {
                            ", as the author wrote it"});
     }
     return true;
+  }
+
+  // Whether a folder holds a livery unpacked one level too deep: check on
+  // the aircraft says that of it, not that it waits for its entry.
+  bool HoldsLiveryOneDown(const std::string& path) {
+    std::vector<FolderEntry> inside;
+    if (!ListFolder(path.c_str(), inside)) return false;
+    return std::any_of(inside.begin(), inside.end(), [&](const FolderEntry& inner) {
+      std::string ini = Joined(Joined(path, inner.name), "livery.ini");
+      return inner.isFolder && FindSpelling(ini) != Spelling::Absent;
+    });
   }
 
   // The folders of the aircraft's folder that a texture.cfg of a folder

@@ -347,6 +347,14 @@ std::vector<RepairCase> AuthorEntryCases() {
        {"--fix"}, nullptr, 1, {"check would say of it: 'sim' of [fltsim.3] is 'Gone'"}, {"model.."}, "livery"},
   };
   cases.insert(cases.end(), rows.begin(), rows.end());
+  cases.push_back({"a folder that holds a livery one level too deep is that livery's, not an author's entry's",
+                   Jet(),
+                   [](Simulator& s) {
+                     Shipped("texture.Red", Readme(RedEntry("[fltsim.X]")), "texture.Red/readme.txt")(s);
+                     s.AddLivery(s.jet / "texture.Red");
+                   },
+                   {"--fix", "--unsafe-fixes"}, nullptr, 0, {"this livery is unpacked one level too deep"},
+                   {"author's entry"}});
   // A panel or sound folder that is not there, where the aircraft's own
   // entries find theirs.
   for (const std::string key : {"panel", "sound"})
