@@ -90,6 +90,44 @@ INSTANTIATE_TEST_SUITE_P(
                           1}),
     [](const testing::TestParamInfo<AuthorVerdictCase>& info) { return CaseName(info.param.why); });
 
+// On a folder of aircraft, each texture folder's note at its place among
+// the aircraft's findings, in the order of the folders' names, though a
+// title that a later aircraft shows is known only once that one is read.
+TEST(AuthorNotes, StandInFolderOrderOnceEveryAircraftIsRead) {
+  Simulator sim;
+  Simulator::MakeAircraft(sim.jet, std::string(kWhite) + kBlue + Green("[fltsim.2]"));
+  Simulator::MakeAircraft(sim.prop, "[fltsim.0]\ntitle=Jet Dawn\nsim=Jet\nmodel=\ntexture=White\n");
+  for (const auto& [folder, title] : {std::pair<std::string, std::string>{"Dawn", "Jet Dawn"},
+                                      {"Red", "Jet Red"},
+                                      {"Sky", "Jet Blue"}}) {
+    fs::create_directories(sim.jet / ("texture." + folder));
+    WriteFile(sim.jet / ("texture." + folder) / "Jet_T.dds", folder);
+    WriteFile(sim.jet / ("texture." + folder) / "readme.txt",
+              "[fltsim.X]\ntitle=" + title + "\nsim=Jet\nmodel=\ntexture=" + folder + "\n");
+  }
+  const Printed printed = RunCheck({sim.planes.string()});
+  EXPECT_EQ(printed.code, 0) << printed.out;
+  const std::string jet = sim.jet.string();
+  const std::string expected[] = {
+      jet + "/texture.Dawn: note: no entry of aircraft.cfg names this texture folder, nor a texture.cfg's fallback; "
+            "its author's entry stands in " + jet + "/texture.Dawn/readme.txt:1, 'Jet Dawn', but it cannot be "
+            "registered: its title 'Jet Dawn' is one that " + (sim.prop / "aircraft.cfg").string() +
+            " shows already",
+      jet + "/texture.Red: note: no entry of aircraft.cfg names this texture folder, nor a texture.cfg's fallback; "
+            "its author's entry stands in " + jet + "/texture.Red/readme.txt:1, 'Jet Red': check --fix " + jet +
+            "/texture.Red registers it as [fltsim.3]\n",
+      jet + "/texture.Sky: note: no entry of aircraft.cfg names this texture folder, nor a texture.cfg's fallback; "
+            "its author's entry stands in " + jet + "/texture.Sky/readme.txt:1, 'Jet Blue', but it cannot be "
+            "registered: its title 'Jet Blue' is that of [fltsim.1], which the aircraft shows already",
+      jet + "/aircraft.cfg: 3 entries read"};
+  std::size_t at = 0;
+  for (const std::string& line : expected) {
+    const std::size_t found = printed.out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << printed.out;
+    at = found + line.size();
+  }
+}
+
 // A backup never overwrites an earlier one: the next takes a name of its own.
 TEST(RepairBackup, KeepsEveryEarlierBackup) {
   Simulator sim;
