@@ -72,8 +72,12 @@ constexpr const char* kLoadKeys[] = {"sim", "model", "texture", "panel", "sound"
 enum LoadKey { kSim, kModel, kTexture, kPanel, kSound };
 struct EntryValues {
   const Entry* entry;
+  const ProfileFile* profile;
   std::string values[std::size(kLoadKeys)];
-  std::size_t lines[std::size(kLoadKeys)];
+  // Where each key's line stands: its number is counted only for a
+  // finding, as most entries of a large aircraft have none to say.
+  std::size_t at[std::size(kLoadKeys)];
+  std::size_t Line(LoadKey key) const { return profile->LineAt(at[key]); }
 };
 
 // An entry's values from its key lines, each at the line of the first,
@@ -81,9 +85,8 @@ struct EntryValues {
 // longer than a read gives back said into findings.
 EntryValues ValuesOf(const Entry& entry, const ProfileFile& profile, std::size_t header,
                      const std::vector<ProfileFile::KeyLine>& keys, const std::string& file, Findings& findings) {
-  EntryValues values{&entry, {}, {}};
-  const std::size_t headerLine = profile.LineAt(header);
-  for (std::size_t k = 0; k < std::size(kLoadKeys); ++k) values.lines[k] = headerLine;
+  EntryValues values{&entry, &profile, {}, {}};
+  for (std::size_t k = 0; k < std::size(kLoadKeys); ++k) values.at[k] = header;
   for (const ProfileFile::KeyLine& key : keys) {
     if (key.value.size() > kReadLimit)
       findings.Add(kError, file, profile.LineAt(key.at),
@@ -91,8 +94,8 @@ EntryValues ValuesOf(const Entry& entry, const ProfileFile& profile, std::size_t
                        std::to_string(key.value.size()) + " characters: a read gives back only its first " +
                        std::to_string(kReadLimit));
     for (std::size_t k = 0; k < std::size(kLoadKeys); ++k)
-      if (EqualsNoCase(key.name, kLoadKeys[k]) && values.lines[k] == headerLine) {
-        values.lines[k] = profile.LineAt(key.at);
+      if (EqualsNoCase(key.name, kLoadKeys[k]) && values.at[k] == header) {
+        values.at[k] = key.at;
         values.values[k] = std::string(SimulatorReading(key.value.substr(0, kReadLimit)));
       }
   }
@@ -279,7 +282,7 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
     const std::string& sim = entry.values[kSim];
     if (!sim.empty() && !IsPath(sim) && present.Loaded(sim + ".air", false, true) == nullptr &&
         !present.Unseen(true))
-      findings.Add(kError, file, entry.lines[kSim],
+      findings.Add(kError, file, entry.Line(kSim),
                    "'sim' of " + header + " is " + shown(sim) + ", but the aircraft's folder holds no " +
                        Shown(sim, aircraft.encoding) + ".air" + present.NorBase(true) +
                        ": the aircraft would not load");
@@ -297,10 +300,10 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
       if (const FolderEntry* found = present.Loaded(name, true, baseGives, fromBase)) {
         use.LookInto(found, findings, [&](Findings& said) {
           CheckModelFolder(fromBase ? baseFolder : folder, *found, severity, loads,
-                           {file, entry.lines[kModel]}, said);
+                           {file, entry.Line(kModel)}, said);
         });
       } else if (!present.Unseen(baseGives)) {
-        findings.Add(severity, file, entry.lines[kModel],
+        findings.Add(severity, file, entry.Line(kModel),
                      "'model' of " + header + " is " + shown(model) +
                          ", but the aircraft's folder holds no folder " + Shown(name, aircraft.encoding) +
                          present.NorBase(baseGives) + ": " + loads);
@@ -318,12 +321,12 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
         use.LookInto(found, findings, [&](Findings& said) {
           // Only the aircraft's own folders are told reached, or left over.
           CheckTextureFolder(holder, *found, HoldsLivery(listings.Of(Joined(holder, found->name))),
-                             {file, entry.lines[kTexture]}, listings, said, [&](const std::string& name) {
+                             {file, entry.Line(kTexture)}, listings, said, [&](const std::string& name) {
                                if (!fromBase) use.reached.insert(name);
                              });
         });
       } else if (!texture.empty()) {
-        findings.Add(kError, file, entry.lines[kTexture],
+        findings.Add(kError, file, entry.Line(kTexture),
                      "'texture' of " + header + " is " + shown(texture) +
                          ", but the aircraft's folder holds no folder " + Shown(name, aircraft.encoding) +
                          ": the entry would show without its textures");
@@ -336,7 +339,7 @@ void CheckEntryFolders(const std::string& folder, const Opened& aircraft,
       if (IsPath(value) || !hasOne[key - kPanel] || present.Unseen(baseGives)) continue;
       const std::string name = FolderFor(kLoadKeys[key], value);
       if (present.Loaded(name, true, baseGives) == nullptr)
-        findings.Add(kWarning, file, entry.lines[key],
+        findings.Add(kWarning, file, entry.Line(key),
                      Quoted(kLoadKeys[key]) + " of " + header + " is " + shown(value) +
                          ", but the aircraft's folder holds no folder " + Shown(name, aircraft.encoding) +
                          present.NorBase(baseGives));
@@ -840,7 +843,7 @@ EntryRule::EntryRule(const std::string& folder, const Opened& aircraft, const Li
   int firstFree = 0;
   for (const Entry& entry : EntriesRead(profile, firstFree)) {
     const std::string section = EntrySectionName(entry.number);
-    EntryValues values{&entry, {}, {}};
+    EntryValues values{&entry, &profile, {}, {}};
     for (std::size_t k = 0; k < std::size(kLoadKeys); ++k)
       values.values[k] = std::string(SimulatorReading(profile.Read(section, kLoadKeys[k]).substr(0, kReadLimit)));
     NoteFoldersFound({values}, held_->present, held_->hasOne);
