@@ -292,6 +292,11 @@ std::string RepairBreaks(const fs::path& root, const GeneratedTree& tree) {
   for (const std::string& line : LinesOf(NewFindings(checked, CheckOutput(scope))))
     if (!Known(line, fix, "")) news += line + "\n";
   if (!news.empty()) breaks += "  check after --fix finds what it did not before:\n" + news;
+  // The file as --fix leaves it is read by the model and check alike.
+  GeneratedTree asFixed = tree;
+  asFixed.fromLivery = false;
+  if (const std::string differs = Disagreement(root, asFixed); !differs.empty())
+    breaks += "  after --fix, the model and check disagree:\n" + differs;
   const auto fixed = TreeBytes(root);
   const std::string again = CheckOutput(scope, {"--fix"});
   if (FixedLines(again) != 0 || TreeBytes(root) != fixed) breaks += "  a second --fix made a fix\n";

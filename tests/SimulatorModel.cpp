@@ -111,6 +111,12 @@ std::string SimulatorValue(std::string value) {
   return value;
 }
 
+std::string Trimmed(std::string value) {
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
+  return value;
+}
+
 // A value that is a path is never looked for.
 bool IsPath(const std::string& value) { return value.find_first_of("\\/:") != std::string::npos; }
 
@@ -562,8 +568,10 @@ class AircraftReader {
         if (entry == nullptr || !SameNoCase(KeyOf(*entry, "title").first, wants["title"])) continue;
         in = true;
         ++found;
+        // A value reads back without the blanks at its ends (an empty
+        // ui_type gives " 2D only", read as "2D only").
         bool differs = false;
-        for (const auto& [key, value] : wants) differs = differs || KeyOf(*entry, key).first != value;
+        for (const auto& [key, value] : wants) differs = differs || KeyOf(*entry, key).first != Trimmed(value);
         if (differs) SayCfg(entry->line, false, "out of date: " + wants["title"]);
         outOfDate = outOfDate || differs;
       }
