@@ -457,7 +457,9 @@ CheckRun RunCheckStartedIn(const fs::path& folder) {
         dup2(out, 1);
       },
       &run.errors);
+  // Printed as text, each line ending in \r\n.
   run.out = ReadFile(printed);
+  run.out.erase(std::remove(run.out.begin(), run.out.end(), '\r'), run.out.end());
   return run;
 }
 
