@@ -5,20 +5,26 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
 
 // The text without control sequences (a console under Wine draws each
-// letter between cursor switches) and without CRs.
+// letter between cursor switches, and a blank as a step of the cursor)
+// and without CRs.
 std::string Plain(const std::string& raw) {
   std::string plain;
   for (std::size_t at = 0; at < raw.size(); ++at) {
     const char c = raw[at];
     if (c == '\x1b' && at + 1 < raw.size() && raw[at + 1] == '[') {
-      at += 2;
+      const std::size_t start = at + 2;
+      at = start;
       while (at < raw.size() && !(raw[at] >= '@' && raw[at] <= '~')) ++at;
+      // The cursor moved forward over blanks, as Wine's console draws them.
+      if (at < raw.size() && raw[at] == 'C') plain.append(std::max(1, std::atoi(raw.c_str() + start)), ' ');
     } else if (c == '\x1b' && at + 1 < raw.size() && raw[at + 1] == ']') {
       // A window title, up to BEL or ST.
       while (at < raw.size() && raw[at] != '\a' && !(raw[at] == '\\' && raw[at - 1] == '\x1b')) ++at;
