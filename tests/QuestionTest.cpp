@@ -232,6 +232,36 @@ TEST(Question, IsNotAskedWhereNoFixWouldChangeAFile) {
   EXPECT_EQ(TreeBytes(t.temp.Path()), before);
 }
 
+// A yes ends with the fix's code, anything else with the report's: here a
+// report that ended with 1 (an error that no fix concerns, as in another
+// aircraft), and a fix that ends with 0.
+TEST(Question, EndsWithTheFixsCodeAfterAYesAndTheReportsOtherwise) {
+  for (const char* answer : {"y", "n"}) {
+    CheckTree t;
+    const fs::path folder = Arrange(t, Tree::kDownloaded);
+    const Fixed fixed = FixedCopy(t, folder);
+    ASSERT_EQ(fixed.code, kCheckPassed);
+    const Asked asked = Ask({folder.string()}, kCheckFailed, answer);
+    EXPECT_EQ(asked.code, answer == std::string("y") ? kCheckPassed : kCheckFailed) << answer;
+  }
+}
+
+// Where --diff finds that the fix could not write aircraft.cfg (it is
+// read-only), no fix would change it: nothing is asked.
+TEST(Question, IsNotAskedWhereTheFixCouldNotWriteTheFile) {
+  CheckTree t;
+  const fs::path folder = Arrange(t, Tree::kDownloaded);
+  fs::permissions(t.Config(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::vector<std::string> args{folder.string()};
+  const int plain = PlainCode(args);
+  const auto before = TreeBytes(t.temp.Path());
+  const Asked asked = Ask(args, plain, "y");
+  EXPECT_EQ(asked.answers, 0) << asked.shown;
+  EXPECT_EQ(asked.code, plain);
+  EXPECT_EQ(TreeBytes(t.temp.Path()), before);
+}
+
 // The diff as check --diff prints it, before what would remain.
 std::string DiffOf(const fs::path& folder) {
   const std::string out = RunCheckProgram(CHECK_PROGRAM, {"--diff", folder.string()}).out;
