@@ -74,16 +74,16 @@ std::string KeyLine(Draw& d, const std::string& key, const std::string& value) {
   }
 }
 
-struct EntrySpec {
+struct DrawnEntry {
   std::vector<std::pair<std::string, std::string>> keys;  // in UTF-8
   bool exact = false;  // written as setup writes it: key=value, nothing more
 };
 
-struct AircraftSpec {
+struct DrawnAircraft {
   std::string name;
   bool utf8;
   std::string eol;
-  std::vector<EntrySpec> entries;
+  std::vector<DrawnEntry> entries;
 };
 
 // The entries of an aircraft, its folders and files.
@@ -137,8 +137,8 @@ class AircraftDraw {
     return title;
   }
 
-  EntrySpec Entry() {
-    EntrySpec entry;
+  DrawnEntry Entry() {
+    DrawnEntry entry;
     entry.keys.push_back({"title", Title()});
     if (d_.Chance(90)) entry.keys.push_back({"sim", d_.Chance(95) ? "Jet" : "Ghost"});
     const char* const models[] = {"", "Heavy", "Heavy", "Ghost"};
@@ -185,7 +185,7 @@ class AircraftDraw {
     if (state == 0) return;
     for (int variant = 0; variant < 2; ++variant) {
       if ((state == 2 && variant == 1) || (state == 3 && variant == 0)) continue;
-      EntrySpec entry;
+      DrawnEntry entry;
       entry.exact = true;
       static const char* const kAll[] = {"title",        "sim",          "model",           "panel",
                                          "sound",        "texture",      "kb_checklists",   "kb_reference",
@@ -255,7 +255,7 @@ class AircraftDraw {
     std::string text = "[General]" + eol_ + "atc_type=Jet" + eol_ + eol_;
     std::vector<std::string> sections;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      const EntrySpec& entry = entries_[i];
+      const DrawnEntry& entry = entries_[i];
       const std::string number = std::to_string(numbers[i]);
       const char* const headers[] = {"[fltsim.", "[FLTSIM.", "[ FltSim."};
       std::string section = entry.exact ? "[fltsim." + number + "]" : d_.Pick(headers) + number + "]";
@@ -296,7 +296,7 @@ class AircraftDraw {
   std::vector<std::string>& titles_;
   bool utf8_ = true;
   std::string eol_;
-  std::vector<EntrySpec> entries_;
+  std::vector<DrawnEntry> entries_;
   std::map<std::string, bool> textures_;  // texture values that entries name
 };
 
