@@ -391,12 +391,14 @@ struct CheckRun {
   std::string errors;
 };
 
-CheckRun RunCheckOn(const fs::path& folder) {
+// check.exe under Wine with args, nothing on its input, what it prints
+// into a file.
+CheckRun RunCheckExe(const std::vector<std::string>& args) {
   TempFolder output;
   const fs::path printed = output.Path() / "out.txt";
   CheckRun run{};
   run.code = RunProgram(
-      kWine, {WINDOWS_CHECK_PROGRAM, WindowsPath(folder)}, output.Path(),
+      kWine, args, output.Path(),
       [&] {
         setenv("LC_ALL", "en_US.UTF-8", 1);
         const int none = open("/dev/null", O_RDONLY);
@@ -407,6 +409,10 @@ CheckRun RunCheckOn(const fs::path& folder) {
       &run.errors);
   run.out = ReadFile(printed);
   return run;
+}
+
+CheckRun RunCheckOn(const fs::path& folder) {
+  return RunCheckExe({WINDOWS_CHECK_PROGRAM, WindowsPath(folder)});
 }
 
 TEST(WineCheckArguments, AFolderWhoseNameTheCodePageLacksIsCheckedThroughItsShortPath) {
@@ -444,21 +450,8 @@ TEST(WineCheckArguments, AFolderThatCannotBeHandedOnIsNamedInTheError) {
 // as a simmer double-clicks it.
 CheckRun RunCheckStartedIn(const fs::path& folder) {
   fs::copy_file(WINDOWS_CHECK_PROGRAM, folder / "check.exe");
-  TempFolder output;
-  const fs::path printed = output.Path() / "out.txt";
-  CheckRun run{};
-  run.code = RunProgram(
-      kWine, {WindowsPath(folder / "check.exe")}, output.Path(),
-      [&] {
-        setenv("LC_ALL", "en_US.UTF-8", 1);
-        const int none = open("/dev/null", O_RDONLY);
-        const int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(none, 0);
-        dup2(out, 1);
-      },
-      &run.errors);
+  CheckRun run = RunCheckExe({WindowsPath(folder / "check.exe")});
   // Printed as text, each line ending in \r\n.
-  run.out = ReadFile(printed);
   run.out.erase(std::remove(run.out.begin(), run.out.end(), '\r'), run.out.end());
   return run;
 }
